@@ -1,0 +1,187 @@
+#include "foundation/tvrfDispatch.h"
+
+#include "tvrfGenericKernels.h"
+#include "foundation/vector/CpuFeatures.h"
+#include "foundation/tvrfCpu.h"
+
+#include <cstring>
+
+TvrfDispatchTable tvrfDispatchTable {};
+std::atomic<bool> tvrfDispatchInitialised { false };
+
+namespace
+{
+int processorLevel = tvrfLevelNone;
+
+template <int alignment>
+float* allocFloats (int count)
+{
+    return static_cast<float*> (tvrfAlignedMalloc (size_t (count > 0 ? count : 0) * sizeof (float), alignment));
+}
+
+void freeFloats (float** array)
+{
+    if (array != nullptr && *array != nullptr)
+    {
+        tvrfAlignedFree (*array);
+        *array = nullptr;
+    }
+}
+
+// The kernel builds are picked per level; until a level has kernels of its own it runs the portable
+// ones, with its own alignment.
+void installPortableSlots (TvrfDispatchTable& t)
+{
+    using namespace tavrin;
+    t.freeFloats = freeFloats;
+    t.zero = generic::zero;
+    t.maxIndex = generic::maxIndex;
+    t.minIndex = generic::minIndex;
+    t.mean = generic::mean;
+    t.stdDev = generic::stdDev;
+    t.rms = generic::rms;
+    t.maxEvery = generic::maxEvery;
+    t.add = generic::add;
+    t.addConst = generic::addConst;
+    t.sub = generic::sub;
+    t.mul = generic::mul;
+    t.mulConst = generic::mulConst;
+    t.div = generic::div;
+    t.addProduct = generic::addProduct;
+    t.abs = generic::abs;
+    t.exp = generic::exp;
+    t.sqrt = generic::sqrt;
+    t.lnWithFloor = generic::lnWithFloor;
+    t.dotProduct = generic::dotProduct;
+    t.replaceBelow = generic::replaceBelow;
+    t.replaceAbove = generic::replaceAbove;
+    t.packedFromSplit = generic::packedFromSplit;
+    t.splitFromPacked = generic::splitFromPacked;
+    t.complexAdd = generic::complexAdd;
+    t.packedMul = generic::packedMul;
+    t.noOperation = generic::noOperation;
+    t.packedPhase = generic::packedPhase;
+    t.packedMulAdd = generic::packedMulAdd;
+    t.packedMagnitude = generic::packedMagnitude;
+    t.packedConjugate = generic::packedConjugate;
+    t.wrapPhase = generic::wrapPhase;
+    t.sinCos = generic::sinCos;
+}
+
+// One of the three load-time selections of the processor level.
+const struct SelectAtLoad
+{
+    SelectAtLoad() { tvrfInitDispatch (-1); }
+} selectAtLoad;
+} // namespace
+
+// Real-FFT handle functions per level, defined with the FFT class family.
+extern int tvrfFFTCreateInstanceGen (CtvrfFFT_If**, int, int, int);
+extern int tvrfFFTDestroyInstanceGen (CtvrfFFT_If**);
+extern int tvrfFFTCreateInstanceAVX (CtvrfFFT_If**, int, int, int);
+extern int tvrfFFTDestroyInstanceAVX (CtvrfFFT_If**);
+extern int tvrfFFTCreateInstanceSSE4 (CtvrfFFT_If**, int, int, int);
+extern int tvrfFFTDestroyInstanceSSE4 (CtvrfFFT_If**);
+extern int tvrfFFTCreateInstanceSSE3 (CtvrfFFT_If**, int, int, int);
+extern int tvrfFFTDestroyInstanceSSE3 (CtvrfFFT_If**);
+extern int tvrfFFTCreateInstanceSSE2 (CtvrfFFT_If**, int, int, int);
+extern int tvrfFFTDestroyInstanceSSE2 (CtvrfFFT_If**);
+
+int installGenericTable()
+{
+    installPortableSlots (tvrfDispatchTable);
+    tvrfDispatchTable.allocFloats = allocFloats<8>;
+    tvrfDispatchTable.createFFT = tvrfFFTCreateInstanceGen;
+    tvrfDispatchTable.destroyFFT = tvrfFFTDestroyInstanceGen;
+    return tvrfLevelGeneric;
+}
+
+int installSse3Table()
+{
+    installPortableSlots (tvrfDispatchTable);
+    tvrfDispatchTable.allocFloats = allocFloats<16>;
+    tvrfDispatchTable.createFFT = tvrfFFTCreateInstanceSSE3;
+    tvrfDispatchTable.destroyFFT = tvrfFFTDestroyInstanceSSE3;
+    return tvrfLevelSSE3;
+}
+
+int installSse2Table()
+{
+    installSse3Table();
+    tvrfDispatchTable.createFFT = tvrfFFTCreateInstanceSSE2;
+    tvrfDispatchTable.destroyFFT = tvrfFFTDestroyInstanceSSE2;
+    return tvrfLevelSSE2;
+}
+
+int installSse42Table()
+{
+    installPortableSlots (tvrfDispatchTable);
+    tvrfDispatchTable.allocFloats = allocFloats<16>;
+    tvrfDispatchTable.createFFT = tvrfFFTCreateInstanceSSE4;
+    tvrfDispatchTable.destroyFFT = tvrfFFTDestroyInstanceSSE4;
+    return tvrfLevelSSE42;
+}
+
+int installAvxTable()
+{
+    installPortableSlots (tvrfDispatchTable);
+    tvrfDispatchTable.allocFloats = allocFloats<32>;
+    tvrfDispatchTable.createFFT = tvrfFFTCreateInstanceAVX;
+    tvrfDispatchTable.destroyFFT = tvrfFFTDestroyInstanceAVX;
+    return tvrfLevelAVX;
+}
+
+void tvrfInitDispatch (int maxLevel)
+{
+    if (tvrfDispatchInitialised.load (std::memory_order_acquire) && (maxLevel == -1 || maxLevel >= processorLevel))
+        return;
+
+    tvrfDispatchTable.twice = tavrin::generic::twice;
+    tvrfDispatchTable.twicePlusOne = tavrin::generic::twicePlusOne;
+
+    processorLevel = installGenericTable();
+
+    uint64_t mask = 0;
+    tavrin::kernels::CpuRegisters regs {};
+    tavrin::kernels::cpuGetFeatures (&mask, &regs);
+    const auto ecx = regs.words[2], edx = regs.words[3];
+    auto bit = [] (uint32_t value, int index) { return ((value >> index) & 1u) != 0; };
+
+    namespace feature = tavrin::kernels::feature;
+    const bool avxUsable = (mask & (feature::avx | feature::avxOsState)) != 0 && bit (ecx, 28) && bit (ecx, 27)
+                           && (tavrin::cpu::xgetbv (0) & 0x6) == 0x6;
+    const int cap = maxLevel < 0 ? tvrfLevelAVX : maxLevel;
+
+    if (avxUsable && cap >= tvrfLevelAVX)
+        processorLevel = installAvxTable();
+    else if (bit (ecx, 20) && cap >= tvrfLevelSSE42)
+        processorLevel = installSse42Table();
+    else if (bit (ecx, 0) && cap >= tvrfLevelSSE3)
+        processorLevel = installSse3Table();
+    else if (bit (edx, 26) && cap >= tvrfLevelSSE2)
+        processorLevel = installSse2Table();
+
+    tvrfDispatchInitialised.store (true, std::memory_order_release);
+}
+
+int tvrfGetProcessorLevel() { return processorLevel; }
+
+int tvrfAlignmentForLevel (int level)
+{
+    switch (level)
+    {
+        case tvrfLevelAVX: return 32;
+        case tvrfLevelSSE42:
+        case tvrfLevelSSE3:
+        case tvrfLevelSSE2: return 16;
+        default: return 8;
+    }
+}
+
+void tvrfResetDispatchForTesting()
+{
+    tvrfDispatchInitialised.store (false, std::memory_order_release);
+    std::memset (&tvrfDispatchTable, 0, sizeof tvrfDispatchTable);
+    processorLevel = tvrfLevelNone;
+    tavrin::kernels::resetCpuFeatureCacheForTesting();
+}

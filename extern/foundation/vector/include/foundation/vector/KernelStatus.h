@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tavrin::kernels
+{
+// The int result of every vector and FFT kernel: 0 success, negative an error, positive a warning.
+using KernelStatus = int;
+
+namespace status
+{
+    constexpr KernelStatus ok = 0;
+    constexpr KernelStatus nullPointer = -8;
+    constexpr KernelStatus badSize = -6;
+    constexpr KernelStatus cpuUnsupported = 36;
+} // namespace status
+} // namespace tavrin::kernels

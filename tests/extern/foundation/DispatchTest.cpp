@@ -1,0 +1,180 @@
+#include "FakeCpu.h"
+
+#include "foundation/tvrfDispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace
+{
+using namespace cpubits;
+
+struct LevelCase
+{
+    const char* name;
+    uint32_t ecx, edx;
+    uint64_t xcr0;
+    int maxLevel;
+    int expectedLevel;
+};
+
+class LevelSelection : public testing::TestWithParam<LevelCase>
+{
+};
+
+TEST_P (LevelSelection, ChoosesTheBestLevelThatTheProcessorAndCapAllow)
+{
+    const auto& c = GetParam();
+    FakeCpu cpu;
+    cpu.setLeaf1 (c.ecx, c.edx);
+    cpu.xcr0 = c.xcr0;
+
+    tvrfInitDispatch (c.maxLevel);
+
+    EXPECT_EQ (tvrfGetProcessorLevel(), c.expectedLevel);
+    if ((c.ecx & osxsave) == 0)
+    {
+        EXPECT_EQ (cpu.xgetbvCalls, 0) << "xgetbv must not run without OSXSAVE";
+    }
+}
+
+constexpr uint32_t allEcx = sse3 | sse42 | osxsave | avx;
+constexpr uint32_t baseEdx = sse2 | sse | mmx;
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, LevelSelection,
+    testing::Values (LevelCase { "avx", allEcx, baseEdx, 0x7, -1, 6 },
+                     LevelCase { "avxStateOffByOs", allEcx, baseEdx, 0x1, -1, 5 },
+                     LevelCase { "avxOnlySseStateSaved", allEcx, baseEdx, 0x3, -1, 5 },
+                     LevelCase { "avxWithoutOsxsave", sse3 | sse42 | avx, baseEdx, 0x7, -1, 5 },
+                     LevelCase { "sse42", sse3 | sse42, baseEdx, 0, -1, 5 },
+                     LevelCase { "sse3", sse3, baseEdx, 0, -1, 4 },
+                     LevelCase { "sse2", 0, baseEdx, 0, -1, 3 },
+                     LevelCase { "none", 0, 0, 0, -1, 0 },
+                     LevelCase { "cappedAtSse3", allEcx, baseEdx, 0x7, 4, 4 },
+                     LevelCase { "cappedAtSse42", allEcx, baseEdx, 0x7, 5, 5 },
+                     LevelCase { "capBelowSse2", allEcx, baseEdx, 0x7, 2, 0 }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (LevelSelection, ASecondCallWithoutCapChangesNothing)
+{
+    FakeCpu cpu;
+    cpu.setLeaf1 (allEcx, baseEdx);
+    cpu.xcr0 = 0x7;
+    tvrfInitDispatch (-1);
+    const auto table = tvrfDispatchTable;
+    cpu.setLeaf1 (0, baseEdx); // would select SSE2 if the selection ran again
+    tvrfInitDispatch (-1);
+    EXPECT_EQ (tvrfGetProcessorLevel(), 6);
+    EXPECT_EQ (tvrfDispatchTable.allocFloats, table.allocFloats);
+}
+
+TEST (LevelSelection, ALowerCapLowersTheLevelForGood)
+{
+    FakeCpu cpu;
+    cpu.setLeaf1 (allEcx, baseEdx);
+    cpu.xcr0 = 0x7;
+    tvrfInitDispatch (-1);
+    ASSERT_EQ (tvrfGetProcessorLevel(), 6);
+    tvrfInitDispatch (4);
+    EXPECT_EQ (tvrfGetProcessorLevel(), 4);
+    tvrfInitDispatch (-1);
+    EXPECT_EQ (tvrfGetProcessorLevel(), 4);
+    tvrfInitDispatch (6);
+    EXPECT_EQ (tvrfGetProcessorLevel(), 4);
+}
+
+TEST (LevelSelection, FirstUseSelectsWhenNoInitialiserRanYet)
+{
+    FakeCpu cpu;
+    cpu.setLeaf1 (sse3, baseEdx);
+    ASSERT_EQ (tvrfDispatchTable.add, nullptr);
+    float x[2] = { 1, 2 };
+    const float y[2] = { 3, 4 };
+    tvrf().add (x, y, 2);
+    EXPECT_EQ (tvrfGetProcessorLevel(), 4);
+    EXPECT_EQ (x[1], 6.0f);
+}
+
+TEST (LevelSelection, EveryLevelFillsEveryUsedSlot)
+{
+    for (auto install : { installGenericTable, installSse2Table, installSse3Table, installSse42Table, installAvxTable })
+    {
+        FakeCpu cpu;
+        tvrfInitDispatch (-1);
+        install();
+        auto** slots = reinterpret_cast<void**> (&tvrfDispatchTable);
+        for (int slot = 0; slot < 38; ++slot)
+            EXPECT_NE (slots[slot], nullptr) << "slot " << slot;
+    }
+}
+
+TEST (LevelSelection, TheRealProcessorGetsAtLeastSse2)
+{
+    tvrfResetDispatchForTesting();
+    tvrfInitDispatch (-1);
+    EXPECT_GE (tvrfGetProcessorLevel(), 3); // every x86-64 processor has SSE2
+}
+
+struct AlignmentCase
+{
+    int (*install)();
+    int level;
+    uintptr_t alignment;
+};
+
+TEST (Allocator, SlotZeroAlignsForTheLevel)
+{
+    for (const auto c : { AlignmentCase { installGenericTable, 0, 8 }, AlignmentCase { installSse2Table, 3, 16 },
+                          AlignmentCase { installSse3Table, 4, 16 }, AlignmentCase { installSse42Table, 5, 16 },
+                          AlignmentCase { installAvxTable, 6, 32 } })
+    {
+        FakeCpu cpu;
+        tvrfInitDispatch (-1);
+        EXPECT_EQ (c.install(), c.level);
+        EXPECT_EQ (uintptr_t (tvrfAlignmentForLevel (c.level)), c.alignment);
+        for (int count : { 1, 10, 1000, 12345 })
+        {
+            float* p = tvrfDispatchTable.allocFloats (count);
+            ASSERT_NE (p, nullptr);
+            EXPECT_EQ (reinterpret_cast<uintptr_t> (p) % c.alignment, 0u) << "level " << c.level;
+            for (int i = 0; i < count; ++i)
+                p[i] = float (i); // the whole block is writable
+            tvrfDispatchTable.freeFloats (&p);
+            EXPECT_EQ (p, nullptr);
+        }
+        float* none = nullptr;
+        tvrfDispatchTable.freeFloats (&none); // freeing null does nothing
+    }
+}
+
+TEST (Allocator, ReallocationKeepsTheContentsAndTheAlignment)
+{
+    auto* p = static_cast<float*> (tvrfAlignedMalloc (16 * sizeof (float), 32));
+    for (int i = 0; i < 16; ++i)
+        p[i] = float (i);
+    p = static_cast<float*> (tvrfAlignedRealloc (p, 4096 * sizeof (float), 32));
+    EXPECT_EQ (reinterpret_cast<uintptr_t> (p) % 32, 0u);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ (p[i], float (i));
+    p = static_cast<float*> (tvrfAlignedRealloc (p, 4 * sizeof (float), 64));
+    EXPECT_EQ (reinterpret_cast<uintptr_t> (p) % 64, 0u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (p[i], float (i));
+    tvrfAlignedFree (p);
+
+    void* fresh = tvrfAlignedRealloc (nullptr, 8, 16);
+    EXPECT_NE (fresh, nullptr);
+    tvrfAlignedFree (fresh);
+    tvrfAlignedFree (nullptr);
+}
+
+TEST (Allocator, ExhaustionThrowsBadAlloc)
+{
+    EXPECT_THROW (tvrfAlignedMalloc (SIZE_MAX - 8, 32), std::bad_alloc);
+    void* p = tvrfAlignedMalloc (64, 16);
+    EXPECT_THROW (tvrfAlignedRealloc (p, SIZE_MAX - 8, 16), std::bad_alloc);
+    tvrfAlignedFree (p); // still valid after the failed reallocation
+}
+} // namespace
