@@ -36,9 +36,9 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+private:
     static constexpr int rampLength = 32;
 
-private:
     float getTargetGain() const noexcept;
 
     juce::AudioParameterFloat* gainParameter;

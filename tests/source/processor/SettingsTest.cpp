@@ -41,8 +41,11 @@ class SettingsFile : public ::testing::Test
 protected:
     SettingsFile()
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("talvo-settings-test", "");
-        root.createDirectory();
+        // ctest runs every case in a process of its own, several at once: the name must not collide.
+        const auto unique = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("talvo-settings-test-" + unique);
+        EXPECT_TRUE (root.createDirectory());
+        EXPECT_TRUE (root.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0);
         appData = root.getChildFile ("config");
         PlatformFolders::overrideUserApplicationDataDirectory (appData);
     }
