@@ -62,8 +62,8 @@ enum TvrfWindowType : int
 };
 
 // The selected level's handle functions (table slots 36 and 37).
-// Creation: 0 with the object in *handle; otherwise *handle is null and the result is 5000003 for a
-// null handle, for sizes that are not powers of two (blockSize a multiple of 4, zeroPadFactor >= 1), for
+// Creation: 0 with the object in *handle; otherwise *handle is null and the result is 5000003: for a
+// null handle pointer (nothing written), for sizes that are not powers of two (blockSize a multiple of 4, zeroPadFactor >= 1), for
 // an fftSize above 2^30, or when the level's kernels cannot set up that size. Allocation failure
 // throws std::bad_alloc and leaves nothing allocated.
 // Destruction: 0 and *handle null; 5000003 when the handle holds no object of the level's class
