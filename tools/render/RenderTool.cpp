@@ -375,5 +375,8 @@ int main (int argc, char* argv[])
     for (const auto& file : written)
         std::cout << "  " << file.getFullPathName() << "\n";
 
+    if (! options.frame.has_value())
+        std::cout << "No Focus EQ frame was set (--frame), so the inverted output is silent.\n";
+
     return 0;
 }
