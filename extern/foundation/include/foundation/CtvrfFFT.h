@@ -9,21 +9,25 @@
 class CtvrfFFT_If
 {
 public:
-    virtual ~CtvrfFFT_If() = default;
+    // Frees the window; the classes free what they added.
+    virtual ~CtvrfFFT_If();
+    CtvrfFFT_If (const CtvrfFFT_If&) = delete;
+    CtvrfFFT_If& operator= (const CtvrfFFT_If&) = delete;
 
     // Frame from `in` (blockSize samples) to a PackedSpectrum in `out` (fftSize floats).
     virtual void forward (float* out, const float* in) = 0;
     // PackedSpectrum in `in` to blockSize samples in `out`, unnormalised (N times the inverse DFT).
     virtual void inverse (float* out, const float* in) = 0;
-    // Sets up the kernels; returns 0 or error bits.
+    // Sets up the kernels; returns 0 or the failing kernel status (negative).
     virtual int initBackend() = 0;
     virtual void freeBackend() = 0;
-    // Allocates the window and buffers, fills the window, sets up the back end.
+    // Allocates the window and buffers, fills the window, sets up the back end (error bits non-zero
+    // when that failed). Allocation failure throws std::bad_alloc.
     virtual void init() = 0;
 
     // Copies blockSize floats into the window; null zero-fills it.
     void setWindow (const float* values);
-    // The base-2 logarithm of n, rounded up.
+    // The base-2 logarithm of n, rounded up (0 for n below 2).
     static int getOrder (int n);
 
     int getFftSize() const { return fftSize; }
@@ -34,6 +38,7 @@ public:
 
 protected:
     CtvrfFFT_If (int fftSizeToUse, int blockSizeToUse, int windowTypeToUse);
+    // Fills the window for a type of TvrfWindowType; any other type zero-fills it, as type 7 does.
     void fillWindow (int type);
 
     int fftSize;
@@ -56,7 +61,12 @@ enum TvrfWindowType : int
     tvrfWindowZeros = 7
 };
 
-// The selected level's handle functions. Creation: 0, 5000003 for invalid sizes (handle null).
-// Destruction: 0, or 5000003 when the handle holds no object of the level's class.
+// The selected level's handle functions (table slots 36 and 37).
+// Creation: 0 with the object in *handle; otherwise *handle is null and the result is 5000003: for a
+// null handle pointer (nothing written), for sizes that are not powers of two (blockSize a multiple of 4, zeroPadFactor >= 1), for
+// an fftSize above 2^30, or when the level's kernels cannot set up that size. Allocation failure
+// throws std::bad_alloc and leaves nothing allocated.
+// Destruction: 0 and *handle null; 5000003 when the handle holds no object of the level's class
+// (null included), nothing freed.
 int tvrfFFTCreateInstance (CtvrfFFT_If** handle, int blockSize, int zeroPadFactor, int windowType);
 int tvrfFFTDestroyInstance (CtvrfFFT_If** handle);

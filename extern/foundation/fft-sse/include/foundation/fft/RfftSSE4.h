@@ -1,0 +1,19 @@
+#pragma once
+
+#include "foundation/vector/KernelStatus.h"
+
+#include <cstdint>
+
+// The real-input FFT, SSE4.2 build. Buffers are the caller's, aligned to 16 bytes; flag 8 is no scaling
+// in either direction. Forward: X(k) = sum over n of x[n] e^(-2 pi i k n / N) as a PackedSpectrum
+// ([0] X(0), [1] X(N/2), then re/im of X(1) .. X(N/2 - 1)); inverse: N times the signal whose forward
+// transform src is. src and dst may be the same array.
+namespace tavrin::kernels
+{
+struct RfftSpec_SSE4; // lives in the caller's spec memory
+
+KernelStatus rfftGetSize_SSE4 (int order, int flag, int hint, int* specSize, int* initBufferSize, int* workBufferSize);
+KernelStatus rfftInit_SSE4 (RfftSpec_SSE4** spec, int order, int flag, int hint, uint8_t* specMemory, uint8_t* initBuffer);
+KernelStatus rfftForward_SSE4 (const float* src, float* dst, const RfftSpec_SSE4* spec, uint8_t* workBuffer);
+KernelStatus rfftInverse_SSE4 (const float* src, float* dst, const RfftSpec_SSE4* spec, uint8_t* workBuffer);
+} // namespace tavrin::kernels

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "nn-dispatcher/tvrPredictionEngine.h"
+
+namespace tavrin::NNPredictionDispatcher::v2::_onnx
+{
+// What the engine sets on the runtime's session options for a set of engine options.
+struct tvrSessionSettings
+{
+    int logSeverity;
+    bool appendXnnpack;
+    int intraOpThreads;
+    int interOpThreads;
+};
+
+TVR_NN_INTERNAL tvrSessionSettings makeSessionSettings (const tvrPredictionEngine::Options& options);
+} // namespace tavrin::NNPredictionDispatcher::v2::_onnx

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// An editor size as it is stored: the content width in design units (the design is 518 x 605) and the
+// factor from design units to pixels. Its text form, "<width>|<scale>", is the one persisted format,
+// used by the instance state and by the per-user settings alike.
+struct EditorSpec
+{
+    int width = 518;
+    float scale = 1.0f;
+
+    // Never fails: a value of any other shape reads as {0, 1}, and a partly numeric field as its
+    // numeric prefix. The editor's bounds constrainer turns 0 into its minimum size.
+    static EditorSpec fromVar (const juce::var& value);
+
+    // The width, "|" and the scale with six significant digits ("518|1", "600|1.15702").
+    static juce::var toVar (const EditorSpec& spec);
+
+    bool operator== (const EditorSpec& other) const { return width == other.width && scale == other.scale; }
+    bool operator!= (const EditorSpec& other) const { return ! operator== (other); }
+};

@@ -1,0 +1,61 @@
+#include "GainProcessor.h"
+
+#include <algorithm>
+
+GainProcessor::GainProcessor (juce::AudioParameterFloat* gainParameterToUse, juce::AudioParameterBool* onOffParameterToUse)
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      gainParameter (gainParameterToUse),
+      onOffParameter (onOffParameterToUse)
+{
+}
+
+const juce::String GainProcessor::getName() const { return "Gain"; }
+
+void GainProcessor::prepareToPlay (double, int) {}
+void GainProcessor::releaseResources() {}
+
+float GainProcessor::getTargetGain() const noexcept
+{
+    if (onOffParameter != nullptr && ! onOffParameter->get())
+        return 0.0f;
+
+    // -100 dB and below is silence; a NaN level (a host sending garbage) also reads as silence.
+    if (gainParameter != nullptr)
+        return juce::Decibels::decibelsToGain (gainParameter->get(), -100.0f);
+
+    return 1.0f;
+}
+
+void GainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const auto gain = getTargetGain();
+    const auto numSamples = buffer.getNumSamples();
+    const auto rampSamples = std::min (numSamples, rampLength);
+
+    // Both calls leave a buffer flagged clear untouched.
+    if (rampSamples > 0)
+        buffer.applyGainRamp (0, rampSamples, lastGain, gain);
+
+    if (numSamples > rampSamples)
+        buffer.applyGain (rampSamples, numSamples - rampSamples, gain);
+
+    lastGain = gain;
+}
+
+double GainProcessor::getTailLengthSeconds() const { return 0.0; }
+bool GainProcessor::acceptsMidi() const { return false; }
+bool GainProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorEditor* GainProcessor::createEditor() { return nullptr; }
+bool GainProcessor::hasEditor() const { return false; }
+
+int GainProcessor::getNumPrograms() { return 0; }
+int GainProcessor::getCurrentProgram() { return 0; }
+void GainProcessor::setCurrentProgram (int) {}
+const juce::String GainProcessor::getProgramName (int) { return {}; }
+void GainProcessor::changeProgramName (int, const juce::String&) {}
+
+void GainProcessor::getStateInformation (juce::MemoryBlock&) {}
+void GainProcessor::setStateInformation (const void*, int) {}
