@@ -13,10 +13,10 @@ namespace tavrin::Algorithms
 {
 namespace
 {
-// The foundation's FFT objects are destroyed by the level that made them.
+// The foundation's FFT objects are destroyed by the level that made them (the selected one).
 struct FftObjectDeleter
 {
-    void operator() (CtvrfFFT_If* fft) const { tvrf().destroyFFT (&fft); }
+    void operator() (CtvrfFFT_If* fft) const { tvrfFFTDestroyInstance (&fft); }
 };
 
 float scaleForNormalisation (int normalisation, VectorView<const float> window, size_t zeroPadFactor)
@@ -58,7 +58,7 @@ public:
         workBuffer.resize (fftSize);
 
         CtvrfFFT_If* created = nullptr;
-        const int fftCreateInstanceError = tvrf().createFFT (&created, int (blockSize), int (parameters.zeroPadFactor), tvrfWindowZeros);
+        const int fftCreateInstanceError = tvrfFFTCreateInstance (&created, int (blockSize), int (parameters.zeroPadFactor), tvrfWindowZeros);
         fft.reset (created);
         TAVRIN_CHECK_PREPARE (fftCreateInstanceError == 0);
 
