@@ -81,7 +81,7 @@ TEST_F (FocusEqEngine, MainPlusInvertedIsTheDelayedInputAtEveryRate)
     for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         SCOPED_TRACE (rate);
-        parameters.values = frame (300.0f, 6000.0f, -0.4f, 0.3f);
+        parameters.values = frame (300.0f, 6000.0f, -0.4f, 0.3f, rate > 50000.0);
         auto& e = makeEngine();
         e.prepareToPlay (rate, 512);
         const size_t latency = size_t (e.getLatencySamples());
@@ -102,6 +102,27 @@ TEST_F (FocusEqEngine, MainPlusInvertedIsTheDelayedInputAtEveryRate)
         // The frame really did something: most of the noise lies outside it.
         EXPECT_GT (difference, 0.1);
     }
+}
+
+// A frame over everything passes the signal, in time with the delayed dry path: the spectral path's
+// latency is the one reported.
+TEST_F (FocusEqEngine, WholePlaneFramePassesTheSignalTimeAligned)
+{
+    parameters.values = frame (20.0f, 20000.0f, -1.0f, 1.0f);
+    auto& e = makeEngine();
+    e.prepareToPlay (48000.0, 480);
+    auto input = sine (30000, 48000.0, 440.0, 0.5f, 0.2f);
+    const auto high = sine (30000, 48000.0, 9876.5, 0.1f, 0.3f);
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < 30000; ++i)
+            input.getChannelPointer (c)[i] += high.getChannelPointer (c)[i];
+    const auto out = run (e, node, input, { 480, 77 });
+
+    // Every bin of both sines lies in the frame; what the band edges remove (the bins below 20 Hz and the
+    // Nyquist bin) holds Hann leakage below -100 dB. Float FFTs of 4096 points add about 1e-6.
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 2 * 4096; i < 30000; ++i)
+            ASSERT_NEAR (out.main.getChannelPointer (c)[i], delayed (input, c, i, 4096), 1e-4f) << c << " " << i;
 }
 
 TEST_F (FocusEqEngine, MutedInvertedOutputIsSilentWhileTheFrameWorks)
@@ -302,6 +323,42 @@ TEST_F (FocusEqEngine, LongBlocksWithoutBusesStayInsideTheStandInBlocks)
         ASSERT_NO_THROW (e.processBlock (buffer, midi));
         // Silence in: the main output is silent.
         EXPECT_EQ (buffer.getMagnitude (0, 0, buffer.getNumSamples()), 0.0f);
+    }
+}
+
+TEST_F (FocusEqEngine, BufferWithFewerChannelsThanItsBusesIsNotOverrun)
+{
+    // The node declares 2 in and 2 + 2 out, but the buffer has only the first two channels.
+    parameters.values = frame (300.0f, 6000.0f, -0.4f, 0.3f);
+    auto& e = makeEngine();
+    e.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    for (int pass = 0; pass < 40; ++pass)
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.25f, 256);
+        ASSERT_NO_THROW (e.processBlock (buffer, midi));
+    }
+    EXPECT_GT (buffer.getMagnitude (0, 0, 256), 0.0f);
+}
+
+TEST_F (FocusEqEngine, OutOfRangeParameterValuesNeverThrowOnTheAudioThread)
+{
+    auto& e = makeEngine();
+    e.prepareToPlay (48000.0, 256);
+    const auto input = tavrin::testing::randomBlock (2, 512, 1);
+    const FrameValues values[] = {
+        frame (-100.0f, 1000.0f, -0.5f, 0.5f),
+        frame (100.0f, 1.0e9f, -5.0f, 5.0f),
+        frame (30000.0f, 40000.0f, -1.0f, 1.0f), // a band above every bin
+        frame (std::numeric_limits<float>::quiet_NaN(), 1000.0f, std::numeric_limits<float>::quiet_NaN(), 0.5f),
+        frame (-std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(), -1.0f, 1.0f),
+    };
+    for (const auto& v : values)
+    {
+        parameters.values = v;
+        EXPECT_NO_THROW (run (e, node, input, { 256 }));
     }
 }
 
