@@ -33,6 +33,10 @@ foreach(module IN LISTS TALVO_JUCE_MODULES)
     target_link_libraries(talvo_juce PRIVATE juce::${module})
 endforeach()
 target_link_libraries(talvo_juce PUBLIC talvo_juce_headers)
+# JUCE's own targets get the system image libraries through juce_add_*; a plain library must ask.
+if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    target_link_libraries(talvo_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
 target_compile_definitions(talvo_juce PUBLIC
     JUCE_PLUGINHOST_VST3=1
     JUCE_MODAL_LOOPS_PERMITTED=1)
