@@ -70,10 +70,10 @@ namespace
     // On a bare X server (Xvfb without a window manager) the window-manager atoms do not exist yet, and
     // JUCE sets WM_PROTOCOLS on every window it makes without checking. Create them, and keep this
     // connection open for the whole run: Xvfb resets its atoms when its last client leaves.
-    bool prepareDisplay()
+    ::Display* prepareConnection()
     {
         if (std::getenv ("DISPLAY") == nullptr)
-            return false;
+            return nullptr;
 
         static ::Display* const connection = [] {
             auto* d = XOpenDisplay (nullptr);
@@ -90,9 +90,27 @@ namespace
             return d;
         }();
 
-        return connection != nullptr;
+        return connection;
+    }
+
+    bool prepareDisplay()
+    {
+        return prepareConnection() != nullptr;
     }
 } // namespace
+
+void UiTest::moveMouseTo (juce::Point<int> screenPosition)
+{
+    // Through the harness's own connection, flushed at once: JUCE's setMousePosition leaves the request
+    // in its connection's buffer until something else flushes it.
+    if (auto* d = prepareConnection())
+    {
+        XWarpPointer (d, None, DefaultRootWindow (d), 0, 0, 0, 0, screenPosition.x, screenPosition.y);
+        XSync (d, False);
+    }
+
+    pumpMessages (50);
+}
 
 UiTest::DisplayPreparation::DisplayPreparation()
 {

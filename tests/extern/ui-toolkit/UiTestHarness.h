@@ -39,6 +39,9 @@ protected:
     // True when an X display is there (the tests labelled "display" skip otherwise).
     static bool hasDisplay();
 
+    // Moves the real pointer (display tests only) and runs the loop briefly so that JUCE sees it.
+    static void moveMouseTo (juce::Point<int> screenPosition);
+
 private:
     // Readies an X server, when there is one, before JUCE connects to it.
     struct DisplayPreparation
