@@ -74,7 +74,9 @@ struct Animator::Impl
     State state = State::idle;
     size_t stageIndex = 0;
     double stageStartMs = 0.0;
+    // The clock of the updater the animator was added to, while that updater exists.
     Ticker* clock = nullptr;
+    std::weak_ptr<bool> clockAlive;
 };
 
 Animator::Animator() = default;
@@ -102,7 +104,9 @@ void Animator::start()
     if (impl == nullptr || impl->state != Impl::State::idle)
         return;
 
-    if (impl->clock != nullptr)
+    const auto clockAlive = impl->clockAlive.lock();
+
+    if (impl->clock != nullptr && clockAlive != nullptr && *clockAlive)
         impl->startAt (impl->clock->getTimeMs());
     else
         impl->state = Impl::State::waitingForFirstFrame;
@@ -223,6 +227,7 @@ void AnimatorUpdater::addAnimator (const Animator& animator)
         return;
 
     animator.impl->clock = &ticker;
+    animator.impl->clockAlive = alive;
     animators.push_back (animator.impl);
 }
 
