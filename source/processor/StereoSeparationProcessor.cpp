@@ -1,10 +1,12 @@
 #include "StereoSeparationProcessor.h"
 
-#include "StereoSeparationProcessorImpl.h"
+#include "HostType.h"
 
 StereoSeparationProcessor::StereoSeparationProcessor (juce::AudioProcessorValueTreeState& parameterState)
     : juce::AudioProcessor (createBusesProperties()),
-      impl (std::make_unique<Impl> (*this, parameterState))
+      engineNode (*this, HostType::get()),
+      frameParameters (parameterState),
+      impl (std::make_unique<Impl> (engineNode, frameParameters))
 {
 }
 
@@ -81,7 +83,7 @@ void StereoSeparationProcessor::setStateInformation (const void*, int) {}
 
 void StereoSeparationProcessor::setInvertedOutputMuted (bool shouldBeMuted) noexcept
 {
-    impl->invertedOutputMuted.store (shouldBeMuted, std::memory_order_relaxed);
+    impl->setInvertedOutputMuted (shouldBeMuted);
 }
 
 std::optional<Model::Measurement> StereoSeparationProcessor::pullMeasurement() { return impl->pullMeasurement(); }

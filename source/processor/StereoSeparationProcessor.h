@@ -1,6 +1,8 @@
 #pragma once
 
+#include "AudioProcessorBindings.h"
 #include "Measurement.h"
+#include "StereoSeparationProcessorImpl.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -13,7 +15,7 @@
 class StereoSeparationProcessor final : public juce::AudioProcessor
 {
 public:
-    class Impl;
+    using Impl = StereoSeparationProcessorImpl;
 
     // The engine finds its six frame parameters in the given state, which must outlive the node.
     explicit StereoSeparationProcessor (juce::AudioProcessorValueTreeState& parameterState);
@@ -55,6 +57,9 @@ public:
     std::optional<Model::Measurement> pullMeasurement();
 
 private:
+    // What the engine sees of this node and of the parameter state.
+    AudioProcessorNode engineNode;
+    ValueTreeFrameParameters frameParameters;
     std::unique_ptr<Impl> impl;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoSeparationProcessor)
