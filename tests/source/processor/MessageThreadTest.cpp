@@ -164,6 +164,25 @@ TEST_F (OffThreadPreparation, PreparesFromAnotherThreadThroughTheMessageThread)
     EXPECT_FALSE (processor.isPrepared());
 }
 
+TEST_F (OffThreadPreparation, WaitsWhileAnotherInstanceBuildsItsNetworkOnTheMessageThread)
+{
+    TalvoSplitProcessor processor;
+    processor.setMessageThreadWaitLimit (shortLimit);
+
+    // The message thread spends longer than the limit in another instance's preparation.
+    auto other = std::async (std::launch::async, [] { return callSync ([] { std::this_thread::sleep_for (4 * shortLimit); }); });
+    auto preparation = std::async (std::launch::async, [&] {
+        std::this_thread::sleep_for (50ms);
+        processor.prepareToPlay (44100.0, 512);
+    });
+
+    EXPECT_TRUE (pumpUntil ([&] { return other.wait_for (0ms) == std::future_status::ready
+                                         && preparation.wait_for (0ms) == std::future_status::ready; },
+                            20s));
+    EXPECT_TRUE (processor.isPrepared());
+    EXPECT_EQ (processor.getLatencySamples(), 10838);
+}
+
 TEST_F (OffThreadPreparation, AStuckMessageThreadLeavesTheProcessorUnpreparedAndSilentInsteadOfHanging)
 {
     CapturingLogger logger;

@@ -1,9 +1,13 @@
 #include "Parameters.h"
 #include "ProcessorTestSupport.h"
+#include "HostType.h"
 #include "StereoSeparationProcessor.h"
 #include "TestProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace ProcessorTestSupport;
 
@@ -120,5 +124,44 @@ TEST_F (FocusEqNode, IsSilentUnpreparedAndAfterRelease)
     block = makeNoise (4, 128, 2);
     node->processBlock (block, midi);
     EXPECT_EQ (block.getMagnitude (0, 128), 0.0f);
+}
+TEST_F (FocusEqNode, PreparesUnderItsCallbackLockOnlyWhenCubaseOrNuendoRendersOffline)
+{
+    using H = juce::PluginHostType;
+    const struct
+    {
+        H::HostType host;
+        bool offline, locks;
+    } cases[] = {
+        { H::SteinbergNuendo5, true, true },
+        { H::SteinbergCubaseGeneric, true, true },
+        { H::SteinbergNuendo5, false, false },
+        { H::SteinbergCubase10, true, false },
+        { H::Reaper, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        HostType::overrideForTests (c.host);
+        auto node = createStereoSeparationProcessor (state);
+        HostType::overrideForTests (std::nullopt);
+        node->setNonRealtime (c.offline);
+
+        // Another thread holds the lock for a second; a preparation that needs it ends after that.
+        std::atomic<bool> locked { false }, released { false };
+        std::thread holder ([&] {
+            const juce::ScopedLock lock (node->getCallbackLock());
+            locked = true;
+            std::this_thread::sleep_for (std::chrono::seconds (1));
+            released = true;
+        });
+
+        while (! locked)
+            std::this_thread::yield();
+
+        node->prepareToPlay (44100.0, 512);
+        EXPECT_EQ (released.load(), c.locks) << c.host << " offline " << c.offline;
+        holder.join();
+    }
 }
 } // namespace
