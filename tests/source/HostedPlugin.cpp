@@ -43,6 +43,7 @@ bool pumpUntil (const std::function<bool()>& condition, std::chrono::millisecond
 void prepare (juce::AudioPluginInstance& instance, double sampleRate, int blockSize)
 {
     const auto before = instance.getLatencySamples();
+    instance.setNonRealtime (true);
     instance.setRateAndBufferSizeDetails (sampleRate, blockSize);
     instance.prepareToPlay (sampleRate, blockSize);
 

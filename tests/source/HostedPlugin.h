@@ -17,9 +17,10 @@ juce::File bundle();
 
 std::unique_ptr<juce::AudioPluginInstance> load();
 
-// Prepares the instance and waits for the latency the plug-in reports from its preparation: the
-// framework's VST3 host reads it before the plug-in is prepared and learns of the change through an
-// asynchronous restart on the message loop.
+// Prepares the instance for offline rendering (so that the stems of two runs of one input are the
+// same) and waits for the latency the plug-in reports from its preparation: the framework's VST3 host
+// reads it before the plug-in is prepared and learns of the change through an asynchronous restart on
+// the message loop.
 void prepare (juce::AudioPluginInstance& instance, double sampleRate, int blockSize);
 
 // Runs the message loop until the condition holds or the time is up.

@@ -156,6 +156,7 @@ TEST_F (StateChunkTest, ARefusedChunkStillReappliesTheMuteToTheFocusEqNodes)
     layout.outputBuses.getReference (1) = juce::AudioChannelSet::stereo();
     ASSERT_TRUE (processor.setBusesLayout (layout));
     setFrame (processor.getValueTreeState(), 200.0f, 5000.0f, -0.5f, 0.5f);
+    processor.setNonRealtime (true);
     processor.prepareToPlay (44100.0, 512);
 
     // The property changes without reaching the nodes; the refused load hands it to them.

@@ -42,8 +42,11 @@ protected:
 class PreparedProcessor : public ProcessorTest
 {
 protected:
+    // Offline, as a host renders a mixdown: the stems node then waits for its worker, so every run
+    // of the same input gives the same stems.
     void prepare (double sampleRate = rate, int blockSize = 512)
     {
+        processor.setNonRealtime (true);
         processor.prepareToPlay (sampleRate, blockSize);
         ASSERT_TRUE (processor.isPrepared());
     }
