@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace
 {
@@ -84,7 +85,12 @@ public:
             {
                 case State::finished:
                     if (error != nullptr)
-                        std::rethrow_exception (error);
+                    {
+                        // Taken out, so that only this thread ever touches the exception again.
+                        auto caught = std::exchange (error, nullptr);
+                        lock.unlock();
+                        std::rethrow_exception (caught);
+                    }
 
                     return CallSyncOutcome::ran;
 

@@ -174,16 +174,20 @@ bool TalvoSplitProcessor::prepareGraph (double sampleRate, int samplesPerBlock)
     const auto numIns = channelCountOfBus (*this, true, 0);
     const auto numOuts = channelCountOfBus (*this, false, 0) + channelCountOfBus (*this, false, 1);
 
-    if (! runGraphStep ("reconfiguration", [this, numIns, numOuts, sampleRate, samplesPerBlock] {
+    // The new nodes are made here; the graph itself changes only on the message thread, where it also
+    // rebuilds its processing order: changing it here could race that rebuild.
+    auto nodes = createNodes();
+
+    if (! runGraphStep ("reconfiguration", [this, numIns, numOuts, sampleRate, samplesPerBlock, &nodes] {
             graph.setPlayConfigDetails (numIns, numOuts, sampleRate, samplesPerBlock);
 
             if (graph.getNumNodes() > 0)
                 graph.clear();
+
+            buildGraph (nodes);
+            applyInvertedOutputMuted();
         }))
         return false;
-
-    buildGraph();
-    applyInvertedOutputMuted();
 
     // The dry path carries the input channels; a mono input feeds both main outputs when bypassed.
     numDryChannels = juce::jmax (1, numIns);
@@ -208,14 +212,14 @@ bool TalvoSplitProcessor::prepareGraph (double sampleRate, int samplesPerBlock)
     return true;
 }
 
-void TalvoSplitProcessor::buildGraph()
+std::vector<TalvoSplitProcessor::GraphNode> TalvoSplitProcessor::createNodes()
 {
-    // Nodes and connections are added with deferred updates, so that none rebuilds the processing order
-    // here: the preparation step builds it, on the message thread.
     using IOProcessor = juce::AudioProcessorGraph::AudioGraphIOProcessor;
-    graph.addNode (std::make_unique<IOProcessor> (IOProcessor::audioInputNode), inputNodeId, UpdateKind::async);
-    graph.addNode (std::make_unique<IOProcessor> (IOProcessor::audioOutputNode), outputNodeId, UpdateKind::async);
-    graph.addNode (std::make_unique<StemsProcessor> (valueTreeState), stemsNodeId, UpdateKind::async);
+    std::vector<GraphNode> nodes;
+    nodes.reserve (15);
+    nodes.push_back ({ inputNodeId, std::make_unique<IOProcessor> (IOProcessor::audioInputNode) });
+    nodes.push_back ({ outputNodeId, std::make_unique<IOProcessor> (IOProcessor::audioOutputNode) });
+    nodes.push_back ({ stemsNodeId, std::make_unique<StemsProcessor> (valueTreeState) });
 
     for (const auto stem : StemProperties::allInstruments)
     {
@@ -223,10 +227,20 @@ void TalvoSplitProcessor::buildGraph()
         auto* gain = getFloatParameter (valueTreeState, makeStemParameterId (stem, StemParameterKind::Gain));
         auto* onOff = getBoolParameter (valueTreeState, makeStemParameterId (stem, StemParameterKind::OnOff));
 
-        graph.addNode (createStereoSeparationProcessor (valueTreeState), toNodeId (ids.focusEqNodeId), UpdateKind::async);
-        graph.addNode (std::make_unique<GainProcessor> (gain, onOff), toNodeId (ids.mainGainNodeId), UpdateKind::async);
-        graph.addNode (std::make_unique<GainProcessor> (gain, onOff), toNodeId (ids.invertedGainNodeId), UpdateKind::async);
+        nodes.push_back ({ toNodeId (ids.focusEqNodeId), createStereoSeparationProcessor (valueTreeState) });
+        nodes.push_back ({ toNodeId (ids.mainGainNodeId), std::make_unique<GainProcessor> (gain, onOff) });
+        nodes.push_back ({ toNodeId (ids.invertedGainNodeId), std::make_unique<GainProcessor> (gain, onOff) });
     }
+
+    return nodes;
+}
+
+void TalvoSplitProcessor::buildGraph (std::vector<GraphNode>& nodes)
+{
+    // Nodes and connections are added with deferred updates, so that none rebuilds the processing order
+    // on its own: the preparation step builds it.
+    for (auto& node : nodes)
+        graph.addNode (std::move (node.processor), node.id, UpdateKind::async);
 
     connectStereo (inputNodeId, 0, stemsNodeId, 0);
 

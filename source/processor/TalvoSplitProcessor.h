@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class StereoSeparationProcessor;
 class TalvoSplitLookAndFeel;
@@ -44,9 +45,10 @@ inline constexpr std::array<StemNodeIds, StemProperties::numInstruments> stemNod
 // bypass time-aligned. The processor owns the eighteen parameters, whose tree is the instance state,
 // and the per-user settings.
 //
-// Threads: construction, destruction, state and the graph's rebuild and release steps on the message
-// thread; prepareToPlay and releaseResources on whichever thread the host uses (they hand the graph
-// steps to the message thread); processBlock on the audio thread, where nothing allocates or locks.
+// Threads: construction, destruction, state and every change, preparation and release of the graph on
+// the message thread; prepareToPlay and releaseResources on whichever thread the host uses (they make
+// the new nodes there and hand the graph steps to the message thread); processBlock on the audio
+// thread, where nothing allocates or locks.
 class TalvoSplitProcessor final : public juce::AudioProcessor
 {
 public:
@@ -124,7 +126,14 @@ public:
 private:
     void releaseResourcesIfNeeded();
     bool prepareGraph (double sampleRate, int samplesPerBlock);
-    void buildGraph();
+    struct GraphNode
+    {
+        juce::AudioProcessorGraph::NodeID id;
+        std::unique_ptr<juce::AudioProcessor> processor;
+    };
+
+    std::vector<GraphNode> createNodes();
+    void buildGraph (std::vector<GraphNode>& nodes);
     void connectStereo (juce::AudioProcessorGraph::NodeID sourceNodeId, int sourceBus,
                         juce::AudioProcessorGraph::NodeID destinationNodeId, int destinationBus);
     bool runGraphStep (const char* stepName, const std::function<void()>& step);

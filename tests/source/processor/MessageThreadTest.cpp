@@ -164,6 +164,38 @@ TEST_F (OffThreadPreparation, PreparesFromAnotherThreadThroughTheMessageThread)
     EXPECT_FALSE (processor.isPrepared());
 }
 
+TEST_F (OffThreadPreparation, RepeatedPreparationsFromAnotherThreadNeverRaceTheMessageThread)
+{
+    // The graph may only change where it is rebuilt: a graph changed on the preparing thread while the
+    // message thread rebuilds its processing order from it breaks either.
+    TalvoSplitProcessor processor;
+    onOtherThreadWhilePumping<bool> ([&] {
+        for (int i = 0; i < 40; ++i)
+            processor.prepareToPlay (i % 2 == 0 ? 44100.0 : 48000.0, 256);
+        return true;
+    });
+
+    EXPECT_TRUE (processor.isPrepared());
+    const auto input = makeNoise (2, 20000, 3);
+    processor.setNonRealtime (true);
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start + 256 <= input.getNumSamples(); start += 256)
+    {
+        block.copyFrom (0, 0, input, 0, start, 256);
+        block.copyFrom (1, 0, input, 1, start, 256);
+        processor.processBlock (block, midi);
+    }
+
+    auto nodes = 0;
+
+    for (juce::uint32 id = 3; id <= 15; ++id)
+        nodes += processor.getNodeProcessor (juce::AudioProcessorGraph::NodeID (id)) != nullptr ? 1 : 0;
+
+    EXPECT_EQ (nodes, 13);
+}
+
 TEST_F (OffThreadPreparation, WaitsWhileAnotherInstanceBuildsItsNetworkOnTheMessageThread)
 {
     TalvoSplitProcessor processor;
