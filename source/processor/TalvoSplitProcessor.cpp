@@ -15,7 +15,6 @@
 namespace
 {
 using NodeID = juce::AudioProcessorGraph::NodeID;
-using UpdateKind = juce::AudioProcessorGraph::UpdateKind;
 
 const juce::Identifier stateVersionId { "stateVersion" };
 const juce::Identifier chunkVersionId { "chunkVersion" };
@@ -237,10 +236,12 @@ std::vector<TalvoSplitProcessor::GraphNode> TalvoSplitProcessor::createNodes()
 
 void TalvoSplitProcessor::buildGraph (std::vector<GraphNode>& nodes)
 {
-    // Nodes and connections are added with deferred updates, so that none rebuilds the processing order
-    // on its own: the preparation step builds it.
+    // Message thread, with the graph released: each change updates the graph at once, which without
+    // preparation settings builds no processing order and leaves no update pending. The preparation
+    // step then builds the one processing order the audio thread will use; a deferred update would build
+    // a second one later, whose first block allocates on the audio thread.
     for (auto& node : nodes)
-        graph.addNode (std::move (node.processor), node.id, UpdateKind::async);
+        graph.addNode (std::move (node.processor), node.id);
 
     connectStereo (inputNodeId, 0, stemsNodeId, 0);
 
@@ -283,7 +284,7 @@ void TalvoSplitProcessor::connectStereo (NodeID sourceNodeId, int sourceBus, Nod
 
     for (const auto& connection : connections)
         if (graph.canConnect (connection) && ! graph.isConnected (connection))
-            graph.addConnection (connection, UpdateKind::async);
+            graph.addConnection (connection);
 }
 
 void TalvoSplitProcessor::releaseResources() { releaseResourcesIfNeeded(); }

@@ -1,8 +1,8 @@
 #pragma once
 
-// Every global allocation and release of the test program is counted while the calling thread has
-// counting switched on; other threads (the framework's timers, the stems worker) never disturb the
-// count. The replaced operators live in AllocationCounter.cpp.
+// Every allocation and release of the test program, through operator new or the C allocator, is
+// counted while the calling thread has counting switched on; other threads (the framework's timers,
+// the stems worker) never disturb the count. The replaced functions live in AllocationCounter.cpp.
 namespace AllocationCounter
 {
 long allocationsOnThisThread() noexcept;

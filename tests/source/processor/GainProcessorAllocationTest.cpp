@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace
@@ -13,16 +14,24 @@ using AllocationCounter::CountedScope;
 using AllocationCounter::allocationsOnThisThread;
 using AllocationCounter::releasesOnThisThread;
 
-TEST (AllocationCounter, SeesAnAllocationOnThisThread)
+TEST (AllocationCounter, SeesAllocationsOnThisThreadOnly)
 {
     const auto before = allocationsOnThisThread();
+    const auto releasesBefore = releasesOnThisThread();
     {
         CountedScope counted;
-        // A new-expression may be elided; a container's allocation may not.
+        // A new-expression may be elided; a container's allocation may not, nor a framework buffer's.
         std::vector<int> probe (3);
         EXPECT_EQ (probe.size(), 3u);
+        juce::HeapBlock<float> block (16);
+        EXPECT_NE (block.get(), nullptr);
     }
-    EXPECT_EQ (allocationsOnThisThread() - before, 1);
+    EXPECT_EQ (allocationsOnThisThread() - before, 2);
+    EXPECT_EQ (releasesOnThisThread() - releasesBefore, 2);
+
+    std::thread other ([] { std::vector<int> elsewhere (3); });
+    other.join();
+    EXPECT_EQ (allocationsOnThisThread() - before, 2);
 }
 
 TEST (GainNodeRealTime, ProcessingNeverAllocatesOrReleases)

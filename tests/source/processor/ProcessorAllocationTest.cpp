@@ -8,7 +8,9 @@ using namespace ProcessorTestSupport;
 namespace
 {
 // Only the audio thread (this one) is counted: the message thread's timers and the stems worker run
-// elsewhere.
+// elsewhere. Steady state means a constant block size: the framework's graph (JUCE 7.0.5) sizes its
+// output buffer on the first block after a preparation and again whenever the host changes the block
+// size.
 TEST (ProcessorRealTime, SteadyStateBlocksNeverAllocateOrRelease)
 {
     TemporaryAppData appData;
