@@ -47,6 +47,12 @@ public:
         return getNumChannels() == numChannels.value && numSamples == samples.value;
     }
 
+    // The same test for classes that keep their sizes as plain counts.
+    bool hasDimensions (size_t numChannelsToCheck, size_t numSamplesToCheck) const
+    {
+        return hasDimensions (ChannelCount { numChannelsToCheck }, SampleCount { numSamplesToCheck });
+    }
+
     template <typename U>
     bool hasSameDimensionsAs (const AudioBlockView<U>& other) const
     {
