@@ -17,6 +17,8 @@ stems-quarter.onnx       every stem is 0.25 x the input spectrum, so the four st
                          pairing by position can be read back
 stems-wrong-input.onnx   the same with "input" [1, 2, 1, 2048] (one channel's real and imaginary plane)
 stems-wrong-output.onnx  the same with "output" [1, 8, 1, 2048] (the real planes only)
+stems-failing.onnx       stems-quarter.onnx, except that an inference whose input holds a value above
+                         100 (a loud frame) fails at run time (its output is reshaped to a wrong size)
 """
 
 import os
@@ -59,6 +61,30 @@ def separation_model(name, input_planes, plane_indices):
     return m
 
 
+def failing_model():
+    """stems-quarter, but a loud frame makes the final Reshape ask for one bin too many."""
+    m = separation_model("stems_failing", 4, [0, 1] * 4 + [2, 3] * 4)
+    g = m.graph
+    for node in g.node:
+        if node.output[0] == "output":
+            node.output[0] = "quarter_planes"
+    g.initializer.extend([
+        helper.make_tensor("limit", TensorProto.FLOAT, [], [100.0]),
+        helper.make_tensor("shape", TensorProto.INT64, [4], [1, 16, 1, BINS]),
+        helper.make_tensor("last_axis", TensorProto.INT64, [4], [0, 0, 0, 1]),
+    ])
+    g.node.extend([
+        helper.make_node("ReduceMax", ["input"], ["loudest"], keepdims=0),
+        helper.make_node("Greater", ["loudest", "limit"], ["is_loud"]),
+        helper.make_node("Cast", ["is_loud"], ["one_if_loud"], to=TensorProto.INT64),
+        helper.make_node("Mul", ["last_axis", "one_if_loud"], ["extra"]),
+        helper.make_node("Add", ["shape", "extra"], ["output_shape"]),
+        helper.make_node("Reshape", ["quarter_planes", "output_shape"], ["output"]),
+    ])
+    checker.check_model(m)
+    return m
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "tests/data/stems"
     os.makedirs(out, exist_ok=True)
@@ -68,6 +94,7 @@ def main():
         "stems-quarter": separation_model("stems_quarter", 4, stems),
         "stems-wrong-input": separation_model("stems_wrong_input", 2, [0, 0] * 4 + [1, 1] * 4),
         "stems-wrong-output": separation_model("stems_wrong_output", 4, [0, 1] * 4),
+        "stems-failing": failing_model(),
     }
     for name, m in models.items():
         with open(os.path.join(out, name + ".onnx"), "wb") as f:

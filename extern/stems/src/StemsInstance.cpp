@@ -77,20 +77,33 @@ size_t StemsInstance::getNumInputSamplesNeeded() const
     return needed > numStoredInput ? needed - numStoredInput : 0;
 }
 
-void StemsInstance::runAlgorithmUntilABlockIsReady()
+bool StemsInstance::runAlgorithmUntilABlockIsReady()
 {
+    bool failed = false;
+
     while (ring.getFillLevel() < outputBlockSize)
     {
         const auto inputSize = algorithm.getInputBlockSize();
 
         if (numStoredInput < inputSize)
-            return;
+            break;
 
         // Read before the call: both describe this call.
         const auto outputSize = algorithm.getOutputBlockSize();
         const AudioBlockView<const float> input { storedInput.getChannelPointers().data(), numChannels, inputSize };
         const AudioBlockView<float> output { outputScratch.getChannelPointers().data(), outputScratch.getNumChannels(), outputSize };
-        algorithm.process (input, output);
+
+        // A failed inference has still filled the output (a silent hop): keep it, so that the stems
+        // stay in step with the input.
+        try
+        {
+            algorithm.process (input, output);
+        }
+        catch (const std::exception&)
+        {
+            failed = true;
+        }
+
         ring.write (output);
 
         numStoredInput -= inputSize;
@@ -98,6 +111,8 @@ void StemsInstance::runAlgorithmUntilABlockIsReady()
         for (size_t c = 0; c < numChannels; ++c)
             std::memmove (storedInput.getChannelPointer (c), storedInput.getChannelPointer (c) + inputSize, numStoredInput * sizeof (float));
     }
+
+    return ! failed;
 }
 
 int StemsInstance::process (const float* const* input, size_t numSamples, float* const* output)
@@ -124,9 +139,12 @@ int StemsInstance::process (const float* const* input, size_t numSamples, float*
             numStoredInput += numSamples;
         }
 
-        runAlgorithmUntilABlockIsReady();
+        const auto succeeded = runAlgorithmUntilABlockIsReady();
 
         ring.read (AudioBlockView<float> { output, algorithm.getNumOutputChannels(), outputBlockSize });
+
+        if (! succeeded)
+            return 6;
     }
     catch (const std::exception&)
     {

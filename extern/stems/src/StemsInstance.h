@@ -28,7 +28,8 @@ public:
     StemsInstance& operator= (const StemsInstance&) = delete;
 
     // A result code of the handle interface: 0, 4 (null pointers or a count other than the one needed,
-    // nothing changed), 5 (marked unusable) or 6 (an exception; the samples produced are kept).
+    // nothing changed), 5 (marked unusable) or 6 (a failure: an inference failed, whose hop is silent in
+    // the block delivered, or another exception, after which the samples produced are kept).
     int process (const float* const* input, size_t numSamples, float* const* output);
 
     // 0 while the ring holds a block, else the input the next call needs.
@@ -47,7 +48,8 @@ public:
 
 private:
     size_t getRunsNeeded (size_t missing) const;
-    void runAlgorithmUntilABlockIsReady();
+    // False when an algorithm call failed on the way.
+    bool runAlgorithmUntilABlockIsReady();
 
     float sampleRate;
     size_t numChannels;

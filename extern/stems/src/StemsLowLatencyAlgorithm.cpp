@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 namespace tavrin
@@ -160,20 +161,42 @@ void StemsLowLatencyAlgorithm::process (AudioBlockView<const float> input, Audio
     copyWithoutNonFiniteSamples (input);
     const AudioBlockView<const float> clean { cleanInput.getChannelPointers().data(), numChannels, input.getNumSamples() };
 
+    // A failed inference still completes the call, with a silent hop and fresh recurrent states, so
+    // that every stage stays a hop apart from the next; then its exception goes on to the caller.
+    std::exception_ptr failure;
+
+    auto infer = [this, &failure]
+    {
+        try
+        {
+            runInference();
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+
+            for (auto& tensor : outputTensors)
+                tensor.getRawData().clear();
+        }
+    };
+
     if (resampling)
     {
         inputResampler.process (clean, resampledInput);
         fillModelInput (resampledInput);
-        runInference();
+        infer();
         renderStems (internalStems);
         outputResampler.process (internalStems, output);
     }
     else
     {
         fillModelInput (clean);
-        runInference();
+        infer();
         renderStems (output);
     }
+
+    if (failure != nullptr)
+        std::rethrow_exception (failure);
 }
 
 void StemsLowLatencyAlgorithm::copyWithoutNonFiniteSamples (AudioBlockView<const float> input)

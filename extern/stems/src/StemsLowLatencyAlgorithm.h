@@ -65,7 +65,8 @@ public:
 
     // input: numChannels x getInputBlockSize(); output: getNumOutputChannels() x getOutputBlockSize(),
     // both sizes read before the call. Throws std::runtime_error ("Cannot process ...") for other sizes,
-    // leaving every state unchanged.
+    // leaving every state unchanged. When the inference fails the call still fills the output (that
+    // hop silent, the recurrent states reset) and then throws the engine's exception.
     void process (AudioBlockView<const float> input, AudioBlockView<float> output);
 
     size_t getInputBlockSize() const;
