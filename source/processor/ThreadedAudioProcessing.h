@@ -164,18 +164,7 @@ public:
         const auto numSamples = std::max (0, info.numSamples);
 
         if (wait)
-        {
-            const auto deadline = makeDeadline (timeoutMs);
-
-            while (outputFifo.getNumReady() < numSamples && canWorkerProduceMore() && canWait())
-            {
-                if (! waitForBlockUntil (deadline))
-                {
-                    reportStall();
-                    break;
-                }
-            }
-        }
+            waitForOutput (numSamples, timeoutMs);
 
         int start1, size1, start2, size2;
         outputFifo.prepareToRead (numSamples, start1, size1, start2, size2);
@@ -198,9 +187,13 @@ public:
         return delivered;
     }
 
-    // Drops up to numSamples samples from the output ring; returns how many were dropped. Never waits.
-    size_t discardOutput (size_t numSamples)
+    // Drops up to numSamples samples from the output ring and returns how many were dropped; with wait
+    // set, first waits for them as pullOutput does.
+    size_t discardOutput (size_t numSamples, bool wait = false, int timeoutMs = -1)
     {
+        if (wait)
+            waitForOutput ((int) std::min (numSamples, maxRingSize), timeoutMs);
+
         const auto count = std::min<size_t> (numSamples, (size_t) outputFifo.getNumReady());
         outputFifo.finishedRead ((int) count);
         return count;
@@ -318,6 +311,22 @@ private:
         }
 
         outputFifo.finishedWrite (size1 + size2);
+    }
+
+    // Waits while the output ring holds fewer than numSamples and the worker can still add to it, at
+    // most the time-out.
+    void waitForOutput (int numSamples, int timeoutMs)
+    {
+        const auto deadline = makeDeadline (timeoutMs);
+
+        while (outputFifo.getNumReady() < numSamples && canWorkerProduceMore() && canWait())
+        {
+            if (! waitForBlockUntil (deadline))
+            {
+                reportStall();
+                return;
+            }
+        }
     }
 
     // False when the worker cannot finish another block without more input.
