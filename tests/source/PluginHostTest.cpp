@@ -23,8 +23,8 @@ struct RateAndLatency
 
 constexpr RateAndLatency latencies[] = {
     { 44100.0, 6742 + 4096 },
-    { 48000.0, 7339 + 4096 },
-    { 96000.0, 14678 + 8192 },
+    { 48000.0, 7373 + 4096 },
+    { 96000.0, 14715 + 8192 },
 };
 
 // Through the host every value is the plug-in's own arithmetic on the same floats, but the four stems

@@ -49,6 +49,31 @@ inline juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, juce
     return buffer;
 }
 
+// Reproducible music-like test audio: per channel a few sines between 100 Hz and 5 kHz (at 44.1 kHz)
+// with peaks below 0.6. The separation engine reconstructs such a signal to within its dither; white
+// noise it cannot, as the network leaves the transform's Nyquist bin out.
+inline juce::AudioBuffer<float> makeTones (int numChannels, int numSamples, juce::int64 seed)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    buffer.clear();
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        for (int tone = 0; tone < 4; ++tone)
+        {
+            const auto frequency = 100.0 + 4900.0 * random.nextDouble();
+            const auto phase = juce::MathConstants<double>::twoPi * random.nextDouble();
+            const auto amplitude = 0.05 + 0.1 * random.nextDouble();
+
+            for (int i = 0; i < numSamples; ++i)
+                buffer.addSample (c, i, (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * frequency * i / 44100.0 + phase)));
+        }
+    }
+
+    return buffer;
+}
+
 // Sets a parameter to a value in its own range, as a host would.
 inline void setParameter (juce::AudioProcessorValueTreeState& state, const juce::ParameterID& id, float value)
 {

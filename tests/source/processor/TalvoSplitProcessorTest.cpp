@@ -18,9 +18,12 @@ namespace
 constexpr double rate = 44100.0;
 constexpr int latencyAt44100 = 10838; // the stems node's 6742 plus one Focus EQ node's 4096
 
-// Every stem of the test model is 0.25 x the input; the sum of four such stems differs from the input
-// by at most a few float roundings of the signal's magnitude (0.5), well below 1e-6.
-constexpr float sumTolerance = 1.0e-6f;
+// Every stem of the test model is a quarter of the engine's reconstruction of the dithered input, which
+// the engine's own tests bound by 3.05e-5 for tones; four quarters add up to that reconstruction within
+// a few float roundings of the signal's magnitude (0.6, so about 2e-7). The stems are only that close
+// from the first frame (4096 samples) after the one that holds the input's start.
+constexpr float sumTolerance = 4.0e-5f;
+constexpr int settled = latencyAt44100 + 4096;
 
 using Layout = juce::AudioProcessor::BusesLayout;
 
@@ -177,11 +180,11 @@ TEST_F (PreparedProcessor, OutputIsTheInputDelayedByTheLatencyAndInvOutSilentWit
 {
     enableInvertedOutput();
     prepare();
-    const auto input = makeNoise (2, 3 * latencyAt44100, 1);
+    const auto input = makeTones (2, 3 * latencyAt44100, 1);
     const auto output = render (processor, input, { 512 }, 4);
 
     for (int c = 0; c < 2; ++c)
-        EXPECT_LT (maxDelayedError (output, c, input, c, latencyAt44100), sumTolerance) << c;
+        EXPECT_LT (maxDelayedError (output, c, input, c, latencyAt44100, 1.0f, settled), sumTolerance) << c;
 
     EXPECT_EQ (maxMagnitude (output, 2), 0.0f);
     EXPECT_EQ (maxMagnitude (output, 3), 0.0f);
@@ -214,7 +217,7 @@ TEST_F (PreparedProcessor, OutputAndInvertedOutputOfAFrameSumToTheOutputWithoutI
 
 TEST_F (PreparedProcessor, StemsSwitchedOffAreSilent)
 {
-    const auto input = makeNoise (2, 2 * latencyAt44100, 3);
+    const auto input = makeTones (2, 2 * latencyAt44100, 3);
     auto& state = processor.getValueTreeState();
 
     // One stem off leaves three quarters of the input.
@@ -223,7 +226,7 @@ TEST_F (PreparedProcessor, StemsSwitchedOffAreSilent)
     auto output = render (processor, input, { 512 }, 2);
 
     for (int c = 0; c < 2; ++c)
-        EXPECT_LT (maxDelayedError (output, c, input, c, latencyAt44100, 0.75f), sumTolerance);
+        EXPECT_LT (maxDelayedError (output, c, input, c, latencyAt44100, 0.75f, settled), sumTolerance);
 
     for (const auto stem : StemProperties::allInstruments)
         setParameter (state, makeStemParameterId (stem, StemParameterKind::OnOff), 0.0f);
@@ -237,12 +240,12 @@ TEST_F (PreparedProcessor, StemsSwitchedOffAreSilent)
 TEST_F (PreparedProcessor, HandlesEveryBlockSizeUpToThePreparedOneAndChangesBetweenCalls)
 {
     prepare (rate, 4096);
-    const auto input = makeNoise (2, 3 * latencyAt44100, 4);
+    const auto input = makeTones (2, 3 * latencyAt44100, 4);
     const std::vector<int> sizes { 1, 4096, 2, 3, 1000, 4095, 17, 64, 1, 512, 4096, 777 };
     const auto output = render (processor, input, sizes, 2);
 
     for (int c = 0; c < 2; ++c)
-        EXPECT_LT (maxDelayedError (output, c, input, c, latencyAt44100), sumTolerance);
+        EXPECT_LT (maxDelayedError (output, c, input, c, latencyAt44100, 1.0f, settled), sumTolerance);
 }
 
 TEST_F (PreparedProcessor, SplitsBlocksLongerThanPrepared)
@@ -250,7 +253,7 @@ TEST_F (PreparedProcessor, SplitsBlocksLongerThanPrepared)
     // The host breaks the preparation contract; the dry path must not be written beyond its size and
     // the signal stays aligned, bypassed or not.
     prepare (rate, 64);
-    const auto input = makeNoise (2, 2 * latencyAt44100, 5);
+    const auto input = makeTones (2, 2 * latencyAt44100, 5);
 
     for (const auto bypassed : { false, true })
     {
@@ -258,7 +261,8 @@ TEST_F (PreparedProcessor, SplitsBlocksLongerThanPrepared)
         const auto output = render (processor, input, { 1000, 64, 3000 }, 2, bypassed);
 
         for (int c = 0; c < 2; ++c)
-            EXPECT_LE (maxDelayedError (output, c, input, c, latencyAt44100), bypassed ? 0.0f : sumTolerance) << bypassed;
+            EXPECT_LE (maxDelayedError (output, c, input, c, latencyAt44100, 1.0f, bypassed ? 0 : settled),
+                       bypassed ? 0.0f : sumTolerance) << bypassed;
     }
 }
 
@@ -267,7 +271,7 @@ TEST_F (PreparedProcessor, FeedsAMonoInputToBothSides)
     ASSERT_TRUE (processor.setBusesLayout (makeLayout (juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(),
                                                        juce::AudioChannelSet::disabled())));
     prepare();
-    const auto input = makeNoise (1, 2 * latencyAt44100, 6);
+    const auto input = makeTones (1, 2 * latencyAt44100, 6);
 
     for (const auto bypassed : { false, true })
     {
@@ -275,7 +279,8 @@ TEST_F (PreparedProcessor, FeedsAMonoInputToBothSides)
         const auto output = render (processor, input, { 512 }, 2, bypassed);
 
         for (int c = 0; c < 2; ++c)
-            EXPECT_LE (maxDelayedError (output, c, input, 0, latencyAt44100), bypassed ? 0.0f : sumTolerance) << c << bypassed;
+            EXPECT_LE (maxDelayedError (output, c, input, 0, latencyAt44100, 1.0f, bypassed ? 0 : settled),
+                       bypassed ? 0.0f : sumTolerance) << c << bypassed;
     }
 }
 
@@ -302,7 +307,7 @@ TEST_F (PreparedProcessor, FollowsSampleRateChangesBetweenPreparations)
 TEST_F (PreparedProcessor, BypassOutputsTheInputDelayedByExactlyTheLatencyWhileTheGraphRuns)
 {
     prepare();
-    const auto input = makeNoise (2, 4 * latencyAt44100, 8);
+    const auto input = makeTones (2, 4 * latencyAt44100, 8);
     const auto half = 2 * latencyAt44100;
 
     juce::AudioBuffer<float> first (2, half), second (2, input.getNumSamples() - half);
@@ -316,7 +321,8 @@ TEST_F (PreparedProcessor, BypassOutputsTheInputDelayedByExactlyTheLatencyWhileT
     for (int c = 0; c < 2; ++c)
         EXPECT_EQ (maxDelayedError (bypassed, c, first, c, latencyAt44100), 0.0f);
 
-    // Leaving bypass continues without a gap: the graph kept running.
+    // Leaving bypass continues without a gap: the graph kept running, so its output is the input's from
+    // the first sample on.
     const auto processed = render (processor, second, { 512 }, 2, false);
 
     for (int i = 0; i < second.getNumSamples(); ++i)
@@ -403,10 +409,13 @@ TEST_F (PreparedProcessor, ARepeatedPreparationRebuildsWithoutReportingTheLatenc
     EXPECT_EQ (listener.latencyReports, 1);
     processor.removeListener (&listener);
 
-    // New nodes start empty: the signal from before the preparation does not come out after it.
-    const auto output = render (processor, input, { 512 }, 2);
-    EXPECT_GT (maxMagnitude (output, 0), 0.01f);
-    EXPECT_EQ (output.getMagnitude (0, 0, latencyAt44100), 0.0f);
+    // New nodes start empty: the signal from before the preparation does not come out after it, only
+    // the engine's dither.
+    const juce::AudioBuffer<float> silence (2, 2 * latencyAt44100);
+    juce::AudioBuffer<float> silent (silence);
+    silent.clear();
+    const auto output = render (processor, silent, { 512 }, 2);
+    EXPECT_LT (maxMagnitude (output, 0), 1.0e-3f);
 }
 
 TEST_F (PreparedProcessor, ReleasingTwiceDoesNothingTheSecondTime)

@@ -1,0 +1,430 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+
+namespace Audio
+{
+// Runs block processing that is too slow or too irregular for the audio thread on a worker thread of
+// its own. The audio thread pushes host blocks into an input ring and pulls processed audio from an
+// output ring; the worker takes input in the sizes its client asks for, runs the client's callback on
+// it and appends the result to the output ring.
+//
+// Neither side normally blocks. The audio thread waits for the worker only when asked to (offline
+// rendering, bursts of blocks), and never longer than the time-out: a worker that finishes no block in
+// that time counts as stalled, the call returns with what is there, the stall is logged once (on the
+// message thread), and later calls do not wait again until the worker has finished a block.
+//
+// Threads: prepare, stopThread and the destructor on the message thread while the audio thread does
+// not call in; pushInput, pullOutput and discardOutput on the audio thread; both callbacks on the
+// worker. The rings are single-reader single-writer FIFOs without locks.
+template <typename SharedData>
+class ThreadedAudioProcessing : public juce::Thread
+{
+public:
+    static constexpr int defaultWaitTimeoutMs = 1000;
+
+    struct Configuration
+    {
+        double sampleRate = 0.0;
+        // The client's nominal input block; sizes the work buffer and the pacing period.
+        size_t inputBlockSize = 0;
+        size_t numInputChannels = 0;
+        size_t numOutputChannels = 0;
+        // Length of both rings; each holds at most ringSize - 1 samples.
+        size_t ringSize = 0;
+        // Called on the worker with {work buffer, 0, samples taken}; writes its output into the work
+        // buffer from sample 0 and sets numSamples to the output count.
+        std::function<void (juce::AudioSourceChannelInfo&, SharedData&)> dataAvailableCallback;
+        // The number of input samples the worker takes next (0: a callback without input). Absent, the
+        // input block size.
+        std::function<size_t()> nextRequestCallback;
+        // The most output samples one callback produces, when that exceeds the input block size.
+        size_t maxOutputBlockSize = 0;
+        // The longest a waiting push or pull waits for the worker, in milliseconds.
+        int waitTimeoutMs = defaultWaitTimeoutMs;
+    };
+
+    ThreadedAudioProcessing() : juce::Thread ("ThreadedAudioProcessing") {}
+
+    ~ThreadedAudioProcessing() override { stopThread (1000); }
+
+    SharedData& getSharedData() noexcept { return shared; }
+    const SharedData& getSharedData() const noexcept { return shared; }
+
+    // Stops the worker, takes the configuration, empties both rings and starts the worker again.
+    void prepare (Configuration&& newConfiguration)
+    {
+        stopThread (1000);
+
+        configuration = std::move (newConfiguration);
+
+        if (! configuration.nextRequestCallback)
+        {
+            const auto blockSize = configuration.inputBlockSize;
+            configuration.nextRequestCallback = [blockSize] { return blockSize; };
+        }
+
+        const auto ringSize = (int) std::clamp<size_t> (configuration.ringSize, 2, maxRingSize);
+        const auto numIn = (int) configuration.numInputChannels;
+        const auto numOut = (int) configuration.numOutputChannels;
+
+        workBufferLength = std::max ({ configuration.inputBlockSize, configuration.maxOutputBlockSize, size_t { 1 } });
+        maxOutputPerBlock = std::min (workBufferLength, (size_t) ringSize - 1);
+
+        inputFifo.setTotalSize (ringSize);
+        outputFifo.setTotalSize (ringSize);
+        inputFifo.reset();
+        outputFifo.reset();
+
+        inputRing.setSize (numIn, ringSize, false, true, false);
+        outputRing.setSize (numOut, ringSize, false, true, false);
+        inputRing.clear();
+        outputRing.clear();
+        // Both threads touch the rings; their cleared flags must not change while they run.
+        inputRing.setNotClear();
+        outputRing.setNotClear();
+
+        workBuffer.setSize (std::max (numIn, numOut), (int) workBufferLength, false, true, false);
+        workBuffer.clear();
+
+        samplesBeingProcessed = 0;
+        neededNext = configuration.nextRequestCallback();
+        blockProcessed.reset();
+        stalled = false;
+
+        pacingPeriodMs = computePacingPeriod (configuration.sampleRate, configuration.inputBlockSize);
+
+        if (configuration.dataAvailableCallback && ! isThreadRunning())
+            startThread (juce::Thread::Priority::high);
+    }
+
+    // Writes the block into the input ring and returns the number of samples that fitted; the rest is
+    // dropped. With wait set and too little room, first waits (once) for the worker to take input.
+    size_t pushInput (const juce::AudioSourceChannelInfo& info, bool wait, int timeoutMs = -1)
+    {
+        const auto numSamples = std::max (0, info.numSamples);
+
+        if (wait && inputFifo.getFreeSpace() < numSamples)
+            waitForWorker (timeoutMs);
+
+        int start1, size1, start2, size2;
+        inputFifo.prepareToWrite (numSamples, start1, size1, start2, size2);
+
+        const auto numChannels = inputRing.getNumChannels();
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            if (info.buffer != nullptr && channel < info.buffer->getNumChannels())
+            {
+                inputRing.copyFrom (channel, start1, *info.buffer, channel, info.startSample, size1);
+                inputRing.copyFrom (channel, start2, *info.buffer, channel, info.startSample + size1, size2);
+            }
+            else
+            {
+                inputRing.clear (channel, start1, size1);
+                inputRing.clear (channel, start2, size2);
+            }
+        }
+
+        inputFifo.finishedWrite (size1 + size2);
+        return (size_t) (size1 + size2);
+    }
+
+    // Writes numSamples zeros into the input ring; returns how many fitted. Never waits.
+    size_t pushSilence (size_t numSamples)
+    {
+        int start1, size1, start2, size2;
+        inputFifo.prepareToWrite ((int) std::min<size_t> (numSamples, maxRingSize), start1, size1, start2, size2);
+
+        for (int channel = 0; channel < inputRing.getNumChannels(); ++channel)
+        {
+            inputRing.clear (channel, start1, size1);
+            inputRing.clear (channel, start2, size2);
+        }
+
+        inputFifo.finishedWrite (size1 + size2);
+        return (size_t) (size1 + size2);
+    }
+
+    // Reads up to info.numSamples samples of every output channel into info.buffer at info.startSample
+    // and returns info with numSamples set to the count delivered. With wait set, first waits for the
+    // worker while it can still produce the missing samples, but never longer than the time-out.
+    juce::AudioSourceChannelInfo pullOutput (juce::AudioSourceChannelInfo& info, bool wait, int timeoutMs = -1)
+    {
+        const auto numSamples = std::max (0, info.numSamples);
+
+        if (wait)
+            waitForOutput (numSamples, timeoutMs);
+
+        int start1, size1, start2, size2;
+        outputFifo.prepareToRead (numSamples, start1, size1, start2, size2);
+
+        if (info.buffer != nullptr)
+        {
+            const auto numChannels = std::min (outputRing.getNumChannels(), info.buffer->getNumChannels());
+
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                info.buffer->copyFrom (channel, info.startSample, outputRing, channel, start1, size1);
+                info.buffer->copyFrom (channel, info.startSample + size1, outputRing, channel, start2, size2);
+            }
+        }
+
+        outputFifo.finishedRead (size1 + size2);
+
+        auto delivered = info;
+        delivered.numSamples = size1 + size2;
+        return delivered;
+    }
+
+    // Drops up to numSamples samples from the output ring and returns how many were dropped; with wait
+    // set, first waits for them as pullOutput does.
+    size_t discardOutput (size_t numSamples, bool wait = false, int timeoutMs = -1)
+    {
+        if (wait)
+            waitForOutput ((int) std::min (numSamples, maxRingSize), timeoutMs);
+
+        const auto count = std::min<size_t> (numSamples, (size_t) outputFifo.getNumReady());
+        outputFifo.finishedRead ((int) count);
+        return count;
+    }
+
+    // Wakes the worker and waits until it has finished its next block, at most the time-out (the
+    // configured one when negative). False when no block was finished in that time.
+    bool waitForWorker (int timeoutMs = -1)
+    {
+        if (! canWait())
+            return false;
+
+        if (waitForBlockUntil (makeDeadline (timeoutMs)))
+            return true;
+
+        reportStall();
+        return false;
+    }
+
+    size_t getNumInputSamplesQueued() const noexcept { return (size_t) inputFifo.getNumReady(); }
+    size_t getNumOutputSamplesReady() const noexcept { return (size_t) outputFifo.getNumReady(); }
+    size_t getWorkBufferLength() const noexcept { return workBufferLength; }
+    int64_t getPacingPeriodMs() const noexcept { return pacingPeriodMs; }
+    uint64_t getNumBlocksProcessed() const noexcept { return blocksProcessed.load(); }
+
+    // True from a wait that timed out until the worker finishes its next block.
+    bool isWorkerStalled() const noexcept
+    {
+        return stalled.load() && blocksProcessed.load() == blocksAtStall.load();
+    }
+
+    // How many stalls were detected (and logged) since construction.
+    int getNumStalls() const noexcept { return numStalls.load(); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // A bound on the ring length that keeps the FIFO's int arithmetic safe.
+    static constexpr size_t maxRingSize = (size_t) std::numeric_limits<int>::max() / 2;
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            const auto t0 = Clock::now();
+
+            processAvailableBlocks();
+
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - t0).count();
+            const auto remaining = pacingPeriodMs - (int64_t) elapsed;
+
+            if (remaining > 0 && ! threadShouldExit())
+                wait ((int) remaining);
+        }
+    }
+
+    void processAvailableBlocks()
+    {
+        while (! threadShouldExit())
+        {
+            // A request beyond the work buffer is a client fault; take what the buffer holds.
+            const auto needed = std::min (neededNext.load(), workBufferLength);
+
+            if ((size_t) inputFifo.getNumReady() < needed)
+                return;
+
+            // Output is never dropped: without room for a whole block the worker waits for the reader.
+            if ((size_t) outputFifo.getFreeSpace() < maxOutputPerBlock)
+                return;
+
+            // Set before the input leaves the ring, so that a waiting reader never sees neither.
+            samplesBeingProcessed = needed;
+            readInput ((int) needed);
+
+            juce::AudioSourceChannelInfo info { &workBuffer, 0, (int) needed };
+            configuration.dataAvailableCallback (info, shared);
+
+            const auto produced = (int) std::clamp<int64_t> (info.numSamples, 0, (int64_t) maxOutputPerBlock);
+            writeOutput (produced);
+
+            neededNext = configuration.nextRequestCallback();
+            samplesBeingProcessed = 0;
+            ++blocksProcessed;
+            blockProcessed.signal();
+
+            // A pass that moved nothing would spin: leave it to the next pacing period.
+            if (needed == 0 && produced == 0)
+                return;
+        }
+    }
+
+    void readInput (int numSamples)
+    {
+        int start1, size1, start2, size2;
+        inputFifo.prepareToRead (numSamples, start1, size1, start2, size2);
+
+        for (int channel = 0; channel < inputRing.getNumChannels(); ++channel)
+        {
+            workBuffer.copyFrom (channel, 0, inputRing, channel, start1, size1);
+            workBuffer.copyFrom (channel, size1, inputRing, channel, start2, size2);
+        }
+
+        inputFifo.finishedRead (size1 + size2);
+    }
+
+    void writeOutput (int numSamples)
+    {
+        int start1, size1, start2, size2;
+        outputFifo.prepareToWrite (numSamples, start1, size1, start2, size2);
+
+        for (int channel = 0; channel < outputRing.getNumChannels(); ++channel)
+        {
+            outputRing.copyFrom (channel, start1, workBuffer, channel, 0, size1);
+            outputRing.copyFrom (channel, start2, workBuffer, channel, size1, size2);
+        }
+
+        outputFifo.finishedWrite (size1 + size2);
+    }
+
+    // Waits while the output ring holds fewer than numSamples and the worker can still add to it, at
+    // most the time-out.
+    void waitForOutput (int numSamples, int timeoutMs)
+    {
+        const auto deadline = makeDeadline (timeoutMs);
+
+        while (outputFifo.getNumReady() < numSamples && canWorkerProduceMore() && canWait())
+        {
+            if (! waitForBlockUntil (deadline))
+            {
+                reportStall();
+                return;
+            }
+        }
+    }
+
+    // False when the worker cannot finish another block without more input.
+    bool canWorkerProduceMore() const noexcept
+    {
+        if (samplesBeingProcessed.load() > 0)
+            return true;
+
+        const auto needed = neededNext.load();
+        return needed == 0 || (size_t) inputFifo.getNumReady() >= needed;
+    }
+
+    bool canWait() const noexcept { return isThreadRunning() && ! isWorkerStalled(); }
+
+    Clock::time_point makeDeadline (int timeoutMs) const noexcept
+    {
+        const auto timeout = timeoutMs < 0 ? configuration.waitTimeoutMs : timeoutMs;
+        return Clock::now() + std::chrono::milliseconds (std::max (0, timeout));
+    }
+
+    bool waitForBlockUntil (Clock::time_point deadline)
+    {
+        const auto blocksBefore = blocksProcessed.load();
+        notify();
+
+        for (;;)
+        {
+            if (blocksProcessed.load() != blocksBefore)
+                return true;
+
+            const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+
+            if (remaining <= 0)
+                return blocksProcessed.load() != blocksBefore;
+
+            blockProcessed.wait ((int) remaining);
+        }
+    }
+
+    void reportStall()
+    {
+        const auto mark = blocksProcessed.load();
+
+        if (stalled.load() && blocksAtStall.load() == mark)
+            return;
+
+        blocksAtStall = mark;
+        stalled = true;
+        ++numStalls;
+        stallReporter.timeoutMs = configuration.waitTimeoutMs;
+        stallReporter.triggerAsyncUpdate();
+    }
+
+    static int64_t computePacingPeriod (double sampleRate, size_t blockSize)
+    {
+        if (! (sampleRate > 0.0) || blockSize == 0)
+            return 10;
+
+        // About half a block's duration; at least 1 ms when blocks are shorter than 2 ms.
+        const auto blocksPerSecond = std::floor ((float) sampleRate / (float) blockSize);
+        return blocksPerSecond >= 1.0f ? std::max<int64_t> (1, (int64_t) (500.0f / blocksPerSecond)) : 500;
+    }
+
+    // Writes the stall message on the message thread, away from the audio thread.
+    struct StallReporter : public juce::AsyncUpdater
+    {
+        ~StallReporter() override { cancelPendingUpdate(); }
+
+        void handleAsyncUpdate() override
+        {
+            juce::Logger::writeToLog ("ThreadedAudioProcessing: the worker finished no block within "
+                                      + juce::String (timeoutMs.load())
+                                      + " ms; its output is silent until it catches up");
+        }
+
+        std::atomic<int> timeoutMs { defaultWaitTimeoutMs };
+    };
+
+    SharedData shared {};
+    Configuration configuration;
+    juce::AbstractFifo inputFifo { 2 };
+    juce::AbstractFifo outputFifo { 2 };
+    juce::AudioBuffer<float> inputRing;
+    juce::AudioBuffer<float> outputRing;
+    juce::AudioBuffer<float> workBuffer;
+    size_t workBufferLength = 0;
+    size_t maxOutputPerBlock = 0;
+    std::atomic<size_t> samplesBeingProcessed { 0 };
+    std::atomic<size_t> neededNext { 0 };
+    int64_t pacingPeriodMs = 10;
+    juce::WaitableEvent blockProcessed { false };
+
+    std::atomic<uint64_t> blocksProcessed { 0 };
+    std::atomic<uint64_t> blocksAtStall { 0 };
+    std::atomic<bool> stalled { false };
+    std::atomic<int> numStalls { 0 };
+    StallReporter stallReporter;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThreadedAudioProcessing)
+};
+} // namespace Audio
