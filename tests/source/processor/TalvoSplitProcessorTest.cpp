@@ -386,6 +386,22 @@ TEST_F (PreparedProcessor, MutesTheInvertedOutputOfEveryFocusEqNode)
     EXPECT_GT (maxMagnitude (output, 2, latencyAt44100), 0.01f);
 }
 
+TEST_F (PreparedProcessor, HandsOnEachStemsAnalysisSnapshot)
+{
+    for (const auto& measurement : processor.getFrequencyAzimuthPoints())
+        EXPECT_FALSE (measurement.has_value());
+
+    prepare();
+    render (processor, makeTones (2, 2 * latencyAt44100, 13), { 512 }, 2);
+    const auto measurements = processor.getFrequencyAzimuthPoints();
+
+    for (const auto& measurement : measurements)
+    {
+        ASSERT_TRUE (measurement.has_value());
+        EXPECT_FALSE (measurement->points.empty());
+    }
+}
+
 TEST_F (PreparedProcessor, ARepeatedPreparationRebuildsWithoutReportingTheLatencyAgain)
 {
     struct LatencyListener : juce::AudioProcessorListener
