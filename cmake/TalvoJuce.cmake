@@ -4,7 +4,7 @@ find_package(JUCE CONFIG REQUIRED)
 
 set(TALVO_JUCE_MODULES
     juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
-    juce_audio_basics juce_audio_formats juce_audio_processors)
+    juce_audio_basics juce_audio_formats juce_audio_processors juce_dsp)
 
 # The same switches for every compilation of JUCE, so all translation units see the same classes.
 set(TALVO_JUCE_CONFIG
@@ -13,7 +13,10 @@ set(TALVO_JUCE_CONFIG
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1
-    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+    # Debian's JUCE takes FLAC and Vorbis from the system; nothing here reads or writes them.
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0)
 
 add_library(talvo_juce_headers INTERFACE)
 target_include_directories(talvo_juce_headers SYSTEM INTERFACE "${JUCE_MODULES_DIR}")

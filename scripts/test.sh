@@ -18,5 +18,21 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then
   export DISPLAY=:97
 fi
 
-cd "$build"
-ctest --parallel "$jobs" --output-on-failure --no-tests=error
+( cd "$build" && ctest --parallel "$jobs" --output-on-failure --no-tests=error )
+
+# The state-chunk fuzzer, for a bounded time: clang with libFuzzer and AddressSanitizer, in a build
+# folder of its own. Its corpus starts from this build's own chunks and grows from run to run.
+fuzz_build="${TALVO_FUZZ_BUILD_DIR:-$here/build-fuzz}"
+cmake -S "$here" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DTALVO_BUILD_FUZZERS=ON -DTALVO_BUILD_TESTS=OFF -DTALVO_BUILD_PLUGIN=OFF >/dev/null
+cmake --build "$fuzz_build" --parallel "$jobs" --target state_chunk_fuzzer
+corpus="$fuzz_build/corpus/state-chunk"
+mkdir -p "$corpus"
+echo "Fuzzing the state chunk for ${TALVO_FUZZ_SECONDS:-60} s"
+if ! TALVO_FUZZ_SEEDS="$corpus" "$fuzz_build/fuzz/state_chunk_fuzzer" -max_total_time="${TALVO_FUZZ_SECONDS:-60}" \
+     -timeout=10 -rss_limit_mb=4096 -artifact_prefix="$fuzz_build/" "$corpus" >"$fuzz_build/fuzz.log" 2>&1; then
+  tail -n 60 "$fuzz_build/fuzz.log"
+  echo "The state-chunk fuzzer failed; the input that did it is in $fuzz_build" >&2
+  exit 1
+fi
+tail -n 1 "$fuzz_build/fuzz.log"

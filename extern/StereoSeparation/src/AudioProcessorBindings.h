@@ -30,12 +30,18 @@ inline StereoSeparationProcessorImpl::Node::HostType toFocusEqHostType (juce::Pl
     }
 }
 
-// A juce::AudioProcessor as the engine's node. The host is detected once, here.
+// A juce::AudioProcessor as the engine's node. The host is detected once, here, unless the owner
+// hands in the host type it detected itself.
 class AudioProcessorNode final : public StereoSeparationProcessorImpl::Node
 {
 public:
     explicit AudioProcessorNode (juce::AudioProcessor& processorToUse)
-        : processor (processorToUse), hostType (toFocusEqHostType (juce::PluginHostType().type))
+        : AudioProcessorNode (processorToUse, juce::PluginHostType().type)
+    {
+    }
+
+    AudioProcessorNode (juce::AudioProcessor& processorToUse, juce::PluginHostType::HostType host)
+        : processor (processorToUse), hostType (toFocusEqHostType (host))
     {
     }
 

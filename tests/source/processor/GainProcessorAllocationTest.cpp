@@ -1,95 +1,37 @@
+#include "AllocationCounter.h"
 #include "GainProcessor.h"
 #include "Parameters.h"
 #include "TestProcessor.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
-// Every global allocation and release of this program is counted while the calling thread has counting
-// switched on; other threads (the framework's timers) never disturb the count.
-namespace
-{
-thread_local bool countingOnThisThread = false;
-thread_local long allocationsOnThisThread = 0;
-thread_local long releasesOnThisThread = 0;
-
-void* allocate (std::size_t size)
-{
-    if (countingOnThisThread)
-        ++allocationsOnThisThread;
-
-    if (auto* memory = std::malloc (size == 0 ? 1 : size))
-        return memory;
-
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    if (countingOnThisThread)
-        ++allocationsOnThisThread;
-
-    const auto align = static_cast<std::size_t> (alignment);
-    const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
-
-    if (auto* memory = std::aligned_alloc (align, rounded))
-        return memory;
-
-    throw std::bad_alloc();
-}
-
-void release (void* memory) noexcept
-{
-    if (memory != nullptr && countingOnThisThread)
-        ++releasesOnThisThread;
-
-    std::free (memory);
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void operator delete (void* memory) noexcept { release (memory); }
-void operator delete[] (void* memory) noexcept { release (memory); }
-void operator delete (void* memory, std::size_t) noexcept { release (memory); }
-void operator delete[] (void* memory, std::size_t) noexcept { release (memory); }
-void operator delete (void* memory, std::align_val_t) noexcept { release (memory); }
-void operator delete[] (void* memory, std::align_val_t) noexcept { release (memory); }
-void operator delete (void* memory, std::size_t, std::align_val_t) noexcept { release (memory); }
-void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept { release (memory); }
-void operator delete (void* memory, const std::nothrow_t&) noexcept { release (memory); }
-void operator delete[] (void* memory, const std::nothrow_t&) noexcept { release (memory); }
+#include <thread>
+#include <vector>
 
 namespace
 {
-class CountedScope
-{
-public:
-    CountedScope() { countingOnThisThread = true; }
-    ~CountedScope() { countingOnThisThread = false; }
-};
+using AllocationCounter::CountedScope;
+using AllocationCounter::allocationsOnThisThread;
+using AllocationCounter::releasesOnThisThread;
 
-TEST (AllocationCounter, SeesAnAllocationOnThisThread)
+TEST (AllocationCounter, SeesAllocationsOnThisThreadOnly)
 {
-    const auto before = allocationsOnThisThread;
+    const auto before = allocationsOnThisThread();
+    const auto releasesBefore = releasesOnThisThread();
     {
         CountedScope counted;
-        auto* probe = new int (3);
-        delete probe;
+        // A new-expression may be elided; a container's allocation may not, nor a framework buffer's.
+        std::vector<int> probe (3);
+        EXPECT_EQ (probe.size(), 3u);
+        juce::HeapBlock<float> block (16);
+        EXPECT_NE (block.get(), nullptr);
     }
-    EXPECT_EQ (allocationsOnThisThread - before, 1);
+    EXPECT_EQ (allocationsOnThisThread() - before, 2);
+    EXPECT_EQ (releasesOnThisThread() - releasesBefore, 2);
+
+    std::thread other ([] { std::vector<int> elsewhere (3); });
+    other.join();
+    EXPECT_EQ (allocationsOnThisThread() - before, 2);
 }
 
 TEST (GainNodeRealTime, ProcessingNeverAllocatesOrReleases)
@@ -107,8 +49,8 @@ TEST (GainNodeRealTime, ProcessingNeverAllocatesOrReleases)
     const int blockSizes[] = { 1, 17, 31, 32, 33, 64, 511, 512 };
     const float levels[] = { 0.0f, -6.0f, 6.0f, -100.0f, -120.0f };
 
-    const auto allocationsBefore = allocationsOnThisThread;
-    const auto releasesBefore = releasesOnThisThread;
+    const auto allocationsBefore = allocationsOnThisThread();
+    const auto releasesBefore = releasesOnThisThread();
 
     for (int pass = 0; pass < 200; ++pass)
     {
@@ -123,7 +65,7 @@ TEST (GainNodeRealTime, ProcessingNeverAllocatesOrReleases)
         node.processBlock (buffer, midi);
     }
 
-    EXPECT_EQ (allocationsOnThisThread - allocationsBefore, 0);
-    EXPECT_EQ (releasesOnThisThread - releasesBefore, 0);
+    EXPECT_EQ (allocationsOnThisThread() - allocationsBefore, 0);
+    EXPECT_EQ (releasesOnThisThread() - releasesBefore, 0);
 }
 } // namespace

@@ -1,0 +1,4 @@
+#include "TalvoSplitLookAndFeel.h"
+
+TalvoSplitLookAndFeel::TalvoSplitLookAndFeel() = default;
+TalvoSplitLookAndFeel::~TalvoSplitLookAndFeel() = default;

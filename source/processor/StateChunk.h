@@ -1,0 +1,32 @@
+#pragma once
+
+#include "EditorSpec.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+// Reading the instance state chunk safely. The host hands back whatever bytes its project holds, and
+// juce::ValueTree::readFromStream trusts them: counts and lengths in the data drive its allocations and
+// its recursion. So the bytes are first checked against the stream format, with every count and length
+// bounded by the bytes that are actually there and the nesting limited, and only then read.
+namespace StateChunk
+{
+inline constexpr int maximumNesting = 16;
+
+// Whether the bytes start with one complete value tree as juce::ValueTree::writeToStream writes it
+// (bytes after it are ignored, as the reader does), nested at most maximumNesting deep, with valid
+// UTF-8 in every name and text.
+bool isWellFormed (const void* data, size_t sizeInBytes);
+
+// The tree the bytes hold, or an invalid tree when they are not well-formed.
+juce::ValueTree read (const void* data, size_t sizeInBytes);
+
+// The stored editor size made safe for the editor: a width of 0 to 8192 design units, a finite scale
+// of 0.1 to 8 and at most 8192 pixels across; other values are clamped (a non-finite or non-positive
+// scale becomes 1).
+EditorSpec limitEditorSpec (EditorSpec spec);
+} // namespace StateChunk
+
+// Gives destination exactly the properties of source (none when source is invalid), keeping the
+// destination object, its children and its listeners. Nothing happens when both are the same object or
+// the destination is invalid. No undo manager; listeners hear of every property that changes.
+void replaceTreeContents (const juce::ValueTree& source, juce::ValueTree& destination);

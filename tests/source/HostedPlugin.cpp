@@ -1,0 +1,181 @@
+#include "HostedPlugin.h"
+
+namespace HostedPlugin
+{
+juce::File bundle() { return juce::File (TALVO_PLUGIN_BUNDLE); }
+
+std::unique_ptr<juce::AudioPluginInstance> load()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle().getFullPathName());
+
+    if (types.isEmpty())
+    {
+        ADD_FAILURE() << "no plug-in found in " << bundle().getFullPathName();
+        return {};
+    }
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*types[0], 44100.0, 512, error);
+
+    if (instance == nullptr)
+        ADD_FAILURE() << "cannot instantiate: " << error;
+
+    return instance;
+}
+
+bool pumpUntil (const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
+}
+
+void prepare (juce::AudioPluginInstance& instance, double sampleRate, int blockSize)
+{
+    const auto before = instance.getLatencySamples();
+    instance.setNonRealtime (true);
+    instance.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    instance.prepareToPlay (sampleRate, blockSize);
+
+    // An unchanged latency is not reported again; a changed one arrives within a few messages.
+    pumpUntil ([&] { return instance.getLatencySamples() != before; }, std::chrono::milliseconds (1500));
+}
+
+void setOutputLayout (juce::AudioPluginInstance& instance, juce::AudioChannelSet input, juce::AudioChannelSet inverted)
+{
+    auto layout = instance.getBusesLayout();
+    layout.inputBuses.getReference (0) = input;
+    layout.outputBuses.getReference (1) = inverted;
+    ASSERT_TRUE (instance.setBusesLayout (layout));
+}
+
+juce::AudioProcessorParameter& parameter (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* candidate : instance.getParameters())
+        if (candidate->getName (100) == name)
+            return *candidate;
+
+    ADD_FAILURE() << "no parameter " << name;
+    static juce::AudioParameterFloat missing ({ "missing", 1 }, "missing", 0.0f, 1.0f, 0.0f);
+    return missing;
+}
+
+void setParameterText (juce::AudioPluginInstance& instance, const juce::String& name, const juce::String& text)
+{
+    auto& p = parameter (instance, name);
+    p.setValueNotifyingHost (p.getValueForText (text));
+}
+
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input,
+                                 const std::vector<int>& blockSizes, int bufferChannels, bool bypassed)
+{
+    const auto numSamples = input.getNumSamples();
+    juce::AudioBuffer<float> output (bufferChannels, numSamples);
+    juce::AudioBuffer<float> block (bufferChannels, *std::max_element (blockSizes.begin(), blockSizes.end()));
+    juce::MidiBuffer midi;
+    size_t next = 0;
+
+    for (int start = 0; start < numSamples;)
+    {
+        const auto length = std::min (blockSizes[next++ % blockSizes.size()], numSamples - start);
+        block.setSize (bufferChannels, length, false, false, true);
+
+        for (int c = 0; c < bufferChannels; ++c)
+        {
+            if (c < input.getNumChannels())
+                block.copyFrom (c, 0, input, c, start, length);
+            else
+                juce::FloatVectorOperations::fill (block.getWritePointer (c), 0.875f, length);
+        }
+
+        if (bypassed)
+            instance.processBlockBypassed (block, midi);
+        else
+            instance.processBlock (block, midi);
+
+        for (int c = 0; c < bufferChannels; ++c)
+            output.copyFrom (c, start, block, c, 0, length);
+
+        start += length;
+    }
+
+    return output;
+}
+
+juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, juce::int64 seed)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (c, i, random.nextFloat() - 0.5f);
+
+    return buffer;
+}
+
+namespace
+{
+juce::MemoryBlock componentData (const juce::XmlElement& state)
+{
+    juce::MemoryBlock data;
+
+    if (auto* component = state.getChildByName ("IComponent"))
+        data.fromBase64Encoding (component->getAllSubText());
+
+    return data;
+}
+
+juce::MemoryBlock serialise (const juce::ValueTree& tree)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream stream (block, false);
+    tree.writeToStream (stream);
+    stream.flush();
+    return block;
+}
+} // namespace
+
+juce::ValueTree readPluginTree (const juce::MemoryBlock& hostState)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+    if (xml == nullptr)
+        return {};
+
+    const auto data = componentData (*xml);
+    return juce::ValueTree::readFromData (data.getData(), data.getSize());
+}
+
+juce::MemoryBlock withPluginTree (const juce::MemoryBlock& hostState, const juce::ValueTree& tree)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+        return {};
+
+    // The component's data is the processor's tree followed by the format client's private data.
+    const auto data = componentData (*xml);
+    const auto original = serialise (juce::ValueTree::readFromData (data.getData(), data.getSize()));
+    auto replaced = serialise (tree);
+    replaced.append (static_cast<const char*> (data.getData()) + original.getSize(), data.getSize() - original.getSize());
+
+    auto* component = xml->getChildByName ("IComponent");
+    component->deleteAllTextElements();
+    component->addTextElement (replaced.toBase64Encoding());
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*xml, result);
+    return result;
+}
+} // namespace HostedPlugin
