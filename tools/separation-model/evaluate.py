@@ -1,0 +1,197 @@
+#!/usr/bin/python3
+"""Scores separation on held-out songs (work/data/eval, rendered with another seed).
+
+Per stem, SDR = 10 log10(target energy / error energy) over the whole clip (both
+channels), averaged over the songs, for:
+  mixture   the mix itself as the estimate of every stem (baseline)
+  quarter   a quarter of the mix as every stem (what a network that learnt nothing would give)
+  irm       ideal ratio mask |S_s| / sum_j |S_j| from the true stems (oracle)
+  torch     the network in PyTorch, one inference per hop
+  onnx      the exported model in ONNX Runtime (--onnx FILE)
+  external  estimates rendered by another program (--external DIR: DIR/song_NNNNN/<stem>.wav,
+            aligned with the mix, e.g. written by the plug-in engine's offline renderer)
+The irm, torch and onnx rows go through the engine's framing: dither and 16-bit
+rounding of the mix, hannWindow, 4096-point DFT per 1024-sample hop, inverse DFT,
+synthesis Hann overlap-add normalised by the window-product sum, latency removed.
+
+    /usr/bin/python3 evaluate.py [--ckpt work/ckpt/final.pt] [--onnx ../../resources/separation-model.onnx]
+"""
+
+import argparse
+import glob
+import os
+import sys
+
+os.environ.setdefault("OMP_NUM_THREADS", "4")
+
+import numpy as np  # noqa: E402
+import scipy.io.wavfile  # noqa: E402
+import torch  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import framing  # noqa: E402
+from framing import STEM_NAMES  # noqa: E402
+
+
+def sdr(target, estimate):
+    err = np.sum((target.astype(np.float64) - estimate) ** 2)
+    ref = np.sum(target.astype(np.float64) ** 2)
+    return 10 * np.log10((ref + 1e-12) / (err + 1e-12))
+
+
+def load_eval(count):
+    files = sorted(glob.glob(os.path.join(HERE, "work", "data", "eval", "song_*[0-9].npy")))[:count]
+    if not files:
+        raise SystemExit("no songs in work/data/eval: run gen_data.py --split eval first")
+    for f in files:
+        stems = np.load(f).astype(np.float32) / 32767.0  # [4, 2, n]
+        yield os.path.basename(f)[:-4], stems
+
+
+def torch_step(model):
+    states = [torch.zeros(1, 128, 64) for _ in range(5)]
+
+    def step(planes, _):
+        nonlocal states
+        with torch.no_grad():
+            out, *states = model(torch.from_numpy(planes).reshape(1, 4, 1, 2048), *states)
+        return out.reshape(16, 2048).numpy()
+
+    return step
+
+
+def irm_step(stems):
+    """Oracle: per-bin magnitude ratios of the true stems applied to the mix spectrum."""
+    hops = []
+    n = stems.shape[2]
+    total = (n + framing.LATENCY + framing.HOP - 1) // framing.HOP
+    padded = np.zeros((4, 2, total * framing.HOP), np.float32)
+    padded[:, :, :n] = stems
+    history = np.zeros((4, 2, framing.FFT_SIZE), np.float32)
+    spectra = []
+    for h in range(total):
+        history = np.concatenate([history[..., framing.HOP:], padded[..., h * framing.HOP:(h + 1) * framing.HOP]], -1)
+        spectra.append(np.abs(np.fft.rfft(history * framing.WINDOW, axis=-1)[..., :framing.BINS]))
+    del hops
+
+    def step(planes, index):
+        mag = spectra[index]  # [4, 2, 2048]
+        mask = mag / (mag.sum(axis=0, keepdims=True) + 1e-12)
+        re = planes[0:2][None] * mask
+        im = planes[2:4][None] * mask
+        return np.concatenate([re.reshape(8, -1), im.reshape(8, -1)]).astype(np.float32)
+
+    return step
+
+
+def run_with_index(mix, step):
+    counter = [0]
+
+    def indexed(planes):
+        out = step(planes, counter[0])
+        counter[0] += 1
+        return out
+
+    return framing.run_engine(mix, indexed)
+
+
+def onnx_estimates(onnx_path, mix):
+    """Same framing, with the network run by ONNX Runtime over the whole clip."""
+    import export  # noqa: E402  (builds and runs ort_run)
+
+    inputs = []
+    framing.run_engine(mix, lambda p: (inputs.append(p), np.zeros((16, 2048), np.float32))[1])
+    outputs = export.run_ort(onnx_path, np.stack(inputs))
+    it = iter(outputs)
+    return framing.run_engine(mix, lambda p: next(it))
+
+
+def read_wav(path):
+    sr, data = scipy.io.wavfile.read(path)
+    assert sr == framing.SR
+    if data.dtype == np.int16:
+        data = data.astype(np.float32) / 32768.0
+    return data.T.astype(np.float32)
+
+
+def score_test_clip(model, onnx_path):
+    """The committed test clip (tests/data/separation), as a C++ test of the engine sees it."""
+    folder = os.path.join(HERE, "..", "..", "tests", "data", "separation")
+    mix = read_wav(os.path.join(folder, "mix.wav"))
+    stems = np.stack([read_wav(os.path.join(folder, s + ".wav")) for s in STEM_NAMES])
+    result = {"mixture": [sdr(stems[s], mix) for s in range(4)]}
+    if model is not None:
+        est = run_with_index(mix, torch_step(model))
+        result["torch"] = [sdr(stems[s], est[s]) for s in range(4)]
+    if onnx_path:
+        est = onnx_estimates(onnx_path, mix)
+        result["onnx"] = [sdr(stems[s], est[s]) for s in range(4)]
+    return result
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--ckpt", default=os.path.join(HERE, "work", "ckpt", "final.pt"))
+    ap.add_argument("--onnx", help="also score this ONNX model through ONNX Runtime")
+    ap.add_argument("--external", help="also score estimates in DIR/song_NNNNN/<stem>.wav")
+    ap.add_argument("--songs", type=int, default=40)
+    ap.add_argument("--threads", type=int, default=4)
+    args = ap.parse_args()
+    torch.set_num_threads(args.threads)
+
+    from export import load_model  # noqa: E402
+    model = load_model(args.ckpt) if args.ckpt and os.path.exists(args.ckpt) else None
+
+    rows = {"mixture": [], "quarter": [], "irm": []}
+    if model is not None:
+        rows["torch"] = []
+    if args.onnx:
+        rows["onnx"] = []
+    if args.external:
+        rows["external"] = []
+    for name, stems in load_eval(args.songs):
+        mix = stems.sum(axis=0)
+        rows["mixture"].append([sdr(stems[s], mix) for s in range(4)])
+        rows["quarter"].append([sdr(stems[s], mix / 4) for s in range(4)])
+        est = run_with_index(mix, irm_step(stems))
+        rows["irm"].append([sdr(stems[s], est[s]) for s in range(4)])
+        if model is not None:
+            est = run_with_index(mix, torch_step(model))
+            rows["torch"].append([sdr(stems[s], est[s]) for s in range(4)])
+        if args.onnx:
+            est = onnx_estimates(args.onnx, mix)
+            rows["onnx"].append([sdr(stems[s], est[s]) for s in range(4)])
+        if args.external:
+            est = [read_wav(os.path.join(args.external, name, s + ".wav")) for s in STEM_NAMES]
+            rows["external"].append([sdr(stems[s], est[s][:, :stems.shape[2]]) for s in range(4)])
+        print("%s  " % name + "  ".join("%s %s" % (k, " ".join("%6.2f" % x for x in v[-1]))
+                                       for k, v in rows.items()), file=sys.stderr, flush=True)
+
+    labels = {"mixture": "mixture (baseline)", "quarter": "mix / 4", "irm": "ideal ratio mask (oracle)",
+              "torch": "model, PyTorch", "onnx": "model, ONNX Runtime", "external": "external render"}
+    n = len(rows["mixture"])
+    print("SDR in dB, mean over %d held-out songs of 12 s (eval split, seed 2)\n" % n)
+    print("| estimate | vocals | bass | drums | other | mean |")
+    print("|---|---:|---:|---:|---:|---:|")
+    base = np.mean(rows["mixture"], axis=0)
+    for key, vals in rows.items():
+        m = np.mean(vals, axis=0)
+        print("| %s | %s | %.2f |" % (labels[key], " | ".join("%.2f" % x for x in m), m.mean()))
+    for key in ("torch", "onnx", "external"):
+        if key in rows:
+            gain = np.mean(rows[key], axis=0) - base
+            print("\n%s minus mixture: %s, mean %.2f dB" %
+                  (labels[key], " ".join("%s %+.2f" % (s, g) for s, g in zip(STEM_NAMES, gain)), gain.mean()))
+    clip = score_test_clip(model, args.onnx)
+    print("\nTest clip tests/data/separation (4 s, seed 3), SDR in dB (engine latency of 3072 "
+          "samples removed)\n")
+    print("| estimate | vocals | bass | drums | other | mean |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for key, vals in clip.items():
+        print("| %s | %s | %.2f |" % (labels[key], " | ".join("%.2f" % x for x in vals), np.mean(vals)))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,64 @@
+#!/usr/bin/python3
+"""Renders synthetic multitrack songs into work/data/<split>/.
+
+Each song is stored as song_NNNNN.npy, int16 [4 stems, 2 channels, samples] at
+44100 Hz (vocals, bass, drums, other); the mix is their sum. Song i of a split
+is fully determined by (--seed, i); existing files are kept, so an interrupted
+run resumes where it stopped.
+
+    /usr/bin/python3 gen_data.py --split train --seed 1 --count 900 --seconds 12
+"""
+
+import argparse
+import json
+import multiprocessing
+import os
+import sys
+import time
+
+import numpy as np
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import songgen  # noqa: E402
+
+
+def render_one(job):
+    out_dir, seed, index, seconds = job
+    path = os.path.join(out_dir, "song_%05d.npy" % index)
+    if os.path.exists(path):
+        return index, None
+    stems, info = songgen.make_song((seed, index), seconds)
+    data = np.round(np.clip(stems, -1, 1) * 32767).astype(np.int16)
+    tmp = path + ".tmp.npy"
+    np.save(tmp, data)
+    os.replace(tmp, path)
+    with open(os.path.join(out_dir, "song_%05d.json" % index), "w") as f:
+        json.dump(info, f)
+    return index, info
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--split", required=True)
+    ap.add_argument("--seed", type=int, required=True)
+    ap.add_argument("--count", type=int, required=True)
+    ap.add_argument("--seconds", type=float, default=12.0)
+    ap.add_argument("--workers", type=int, default=3)
+    ap.add_argument("--out", default=os.path.join(HERE, "work", "data"))
+    args = ap.parse_args()
+    out_dir = os.path.join(args.out, args.split)
+    os.makedirs(out_dir, exist_ok=True)
+    jobs = [(out_dir, args.seed, i, args.seconds) for i in range(args.count)]
+    t0 = time.time()
+    done = 0
+    with multiprocessing.Pool(args.workers) as pool:
+        for index, info in pool.imap_unordered(render_one, jobs):
+            done += 1
+            if done % 10 == 0 or done == len(jobs):
+                print("%s: %d/%d songs, %.0f s" % (args.split, done, len(jobs), time.time() - t0), flush=True)
+
+
+if __name__ == "__main__":
+    main()

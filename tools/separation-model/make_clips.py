@@ -1,0 +1,74 @@
+#!/usr/bin/python3
+"""Renders the committed audio: a held-out test clip with its stems and the demo mix.
+
+  tests/data/separation/{mix,vocals,bass,drums,other}.wav  4 s (seed 3), 16-bit stereo 44100 Hz;
+      mix.wav is exactly the sample-wise sum of the four stem files.
+  resources/demo/demo-mix.wav                              20 s synthetic song (seed 4).
+
+Songs come from the training-data generator with seeds never used for training
+(train 1, eval 2); the first song of a seed whose four stems all sound through
+most of the clip is taken.
+
+    /usr/bin/python3 make_clips.py
+"""
+
+import os
+import sys
+
+import numpy as np
+import scipy.io.wavfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.abspath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, HERE)
+
+import songgen  # noqa: E402
+from framing import SR, STEM_NAMES  # noqa: E402
+
+
+def all_stems_active(stems, fraction):
+    win = SR // 10
+    n = stems.shape[2] // win * win
+    e = np.mean(stems[:, :, :n].reshape(4, 2, -1, win) ** 2, axis=(1, 3))
+    active = 10 * np.log10(e + 1e-12) > -50
+    return bool(np.all(active.mean(axis=1) >= fraction))
+
+
+def pick_song(seed, seconds, fraction):
+    for index in range(100):
+        stems, info = songgen.make_song((seed, index), seconds)
+        if all_stems_active(stems, fraction):
+            return stems, info, index
+    raise SystemExit("no song of seed %d has all stems active" % seed)
+
+
+def to_int16(x):
+    return np.round(np.clip(x, -1, 1) * 32767).astype(np.int16)
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    scipy.io.wavfile.write(path, SR, np.ascontiguousarray(data.T))
+    print("wrote %s (%.2f s)" % (os.path.relpath(path, REPO), data.shape[1] / SR))
+
+
+def main():
+    stems, info, index = pick_song(3, 4.0, 0.8)
+    q = [to_int16(s * 0.85) for s in stems]
+    mix = np.sum([s.astype(np.int32) for s in q], axis=0)
+    assert np.max(np.abs(mix)) <= 32767
+    out = os.path.join(REPO, "tests", "data", "separation")
+    write(os.path.join(out, "mix.wav"), mix.astype(np.int16))
+    for name, s in zip(STEM_NAMES, q):
+        write(os.path.join(out, name + ".wav"), s)
+    print("test clip: seed 3, song %d, %s" % (index, info))
+
+    stems, info, index = pick_song(4, 20.0, 0.6)
+    mix = stems.sum(axis=0)
+    mix *= 10 ** (-1 / 20) / (np.max(np.abs(mix)) + 1e-9)
+    write(os.path.join(REPO, "resources", "demo", "demo-mix.wav"), to_int16(mix))
+    print("demo: seed 4, song %d, %s" % (index, info))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,627 @@
+"""Composes a random multitrack song as MIDI and renders its four stems.
+
+Stems: 0 vocals, 1 bass, 2 drums, 3 other. Every random choice comes from one
+numpy Generator seeded by (split seed, song index), so a song is reproducible.
+Instruments are rendered with FluidSynth and the General MIDI soundfont; sung
+and spoken phrases come from espeak-ng, shifted to the melody.
+"""
+
+import os
+import subprocess
+import tempfile
+
+import warnings
+
+import numpy as np
+import scipy.io.wavfile
+import scipy.signal
+
+from midi import MidiFile, TICKS_PER_BEAT
+
+SR = 44100
+warnings.filterwarnings("ignore", category=scipy.io.wavfile.WavFileWarning)
+SOUNDFONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
+STEMS = ("vocals", "bass", "drums", "other")
+
+MAJOR = [0, 2, 4, 5, 7, 9, 11]
+MINOR = [0, 2, 3, 5, 7, 8, 10]
+DORIAN = [0, 2, 3, 5, 7, 9, 10]
+MIXOLYDIAN = [0, 2, 4, 5, 7, 9, 10]
+
+PROGRESSIONS = [
+    [0, 4, 5, 3], [5, 3, 0, 4], [0, 3, 4, 0], [1, 4, 0, 0], [0, 5, 3, 4],
+    [0, 3, 5, 4], [0, 6, 5, 4], [0, 0, 3, 3], [0, 3, 0, 4], [5, 4, 3, 4],
+    [0, 2, 3, 4], [0, 4, 3, 3], [3, 4, 0, 5], [0, 6, 3, 0],
+]
+
+VOICE_PROGRAMS = [52, 53, 54, 85]
+BASS_PROGRAMS = [32, 33, 34, 35, 36, 37, 38, 39, 33, 34, 38, 87]
+DRUM_KITS = [0, 0, 0, 8, 16, 24, 25, 32, 40]
+PAD_PROGRAMS = [48, 49, 50, 51, 44, 88, 89, 90, 92, 93, 94, 95, 16, 17, 18, 19, 20, 21, 61, 62, 63, 99, 100]
+COMP_PROGRAMS = [0, 1, 2, 3, 4, 5, 6, 7, 11, 12, 8, 16, 17]
+GUITAR_PROGRAMS = [24, 25, 26, 27, 28, 29, 30, 25, 27, 29, 30]
+ARP_PROGRAMS = [80, 81, 46, 10, 9, 108, 13, 4, 0, 98, 11, 45, 82, 83, 84, 86]
+LEAD_PROGRAMS = [73, 71, 65, 66, 56, 57, 40, 41, 42, 68, 80, 81, 84, 29, 22, 60, 72, 74, 64, 69, 110]
+
+SYLLABLES = [
+    "la", "na", "da", "oh", "ah", "ooh", "yeah", "hey", "baby", "love", "you", "me", "my", "heart",
+    "night", "light", "fire", "sky", "dance", "so", "high", "go", "now", "time", "away", "home",
+    "never", "all", "we", "are", "one", "feel", "dream", "stay", "run", "free", "be", "mine", "rain",
+    "shine", "hold", "on", "come", "back", "down", "low", "why", "sun", "gold", "blue", "fly", "cry",
+    "tell", "lie", "true", "wait", "way", "say", "day", "more", "soul", "call", "fall", "need",
+]
+WORDS = SYLLABLES + [
+    "tonight", "forever", "alone", "together", "again", "nothing", "somebody", "everything",
+    "listen", "remember", "believe", "tomorrow", "yesterday", "moving", "waiting", "falling",
+    "running", "shining", "burning", "hold me", "let it go", "right now", "all night",
+]
+VOICE_LANGS = ["en", "en", "en", "en-us", "en-gb", "es", "it", "de", "fr-fr", "pt", "nl", "sv"]
+VOICE_VARIANTS_M = ["m1", "m2", "m3", "m4", "m5", "m6", "m7", "adam", "andy", "david", "ed", "edward",
+                    "john", "max", "michael", "paul", "pedro", "robert", "steph", "travis", "klatt",
+                    "klatt2", "klatt3", "klatt4", "boris", "caleb", "gustave", "marco", "iven"]
+VOICE_VARIANTS_F = ["f1", "f2", "f3", "f4", "f5", "alicia", "andrea", "annie", "aunty", "belinda",
+                    "linda", "anika", "shelby", "grandma", "Andrea", "Annie"]
+
+
+# --------------------------------------------------------------------------------------------
+# Composition
+
+
+class Song:
+    def __init__(self, rng, seconds):
+        self.rng = rng
+        self.bpm = float(rng.uniform(72, 168))
+        self.beats_per_bar = 3 if rng.random() < 0.1 else 4
+        self.steps_per_beat = 4
+        self.bar_ticks = self.beats_per_bar * TICKS_PER_BEAT
+        self.step_ticks = TICKS_PER_BEAT // self.steps_per_beat
+        bar_seconds = self.beats_per_bar * 60.0 / self.bpm
+        self.bars = int(np.ceil((seconds + 2.5) / bar_seconds)) + 1
+        self.swing = float(rng.choice([0.0, 0.0, 0.0, rng.uniform(0.1, 0.33)]))
+        self.root = int(rng.integers(0, 12))
+        self.scale = [MAJOR, MINOR, MINOR, MAJOR, DORIAN, MIXOLYDIAN][int(rng.integers(0, 6))]
+        prog = list(PROGRESSIONS[int(rng.integers(0, len(PROGRESSIONS)))])
+        if rng.random() < 0.25:
+            prog = [int(d) for d in rng.integers(0, 7, size=4)]
+            prog[0] = 0
+        chord_bars = float(rng.choice([0.5, 1, 1, 1, 2]))
+        self.chords = []  # (start tick, length ticks, degree)
+        t = 0
+        i = 0
+        total = self.bars * self.bar_ticks
+        clen = int(chord_bars * self.bar_ticks)
+        while t < total:
+            self.chords.append((t, clen, prog[i % len(prog)]))
+            t += clen
+            i += 1
+        self.sevenths = rng.random() < 0.3
+
+    def degree_pitch(self, degree, octave_base):
+        octave, idx = divmod(degree, 7)
+        return octave_base + self.root + 12 * octave + self.scale[idx]
+
+    def chord_pitches(self, degree, base):
+        """Pitch classes relative to a base MIDI note (C of that octave)."""
+        notes = [self.degree_pitch(degree, base), self.degree_pitch(degree + 2, base),
+                 self.degree_pitch(degree + 4, base)]
+        if self.sevenths:
+            notes.append(self.degree_pitch(degree + 6, base))
+        return notes
+
+    def chord_at(self, tick):
+        for start, length, deg in self.chords:
+            if start <= tick < start + length:
+                return deg
+        return self.chords[-1][2]
+
+    def step_tick(self, bar, step):
+        t = bar * self.bar_ticks + step * self.step_ticks
+        if step % 2 == 1:
+            t += int(self.swing * self.step_ticks)
+        return t
+
+    def human(self, spread=8):
+        return int(self.rng.normal(0, spread))
+
+
+def _pattern(s):
+    return [c != "." for c in s]
+
+
+DRUM_STYLES = {
+    "rock": ("x.......x.x.....", "....x.......x...", "x.x.x.x.x.x.x.x."),
+    "four": ("x...x...x...x...", "....x.......x...", "..x...x...x...x."),
+    "hiphop": ("x.....x...x..x..", "....x.......x...", "x.x.x.x.x.x.x.x."),
+    "halftime": ("x.........x.....", "........x.......", "x.x.x.x.x.x.x.x."),
+    "funk": ("x.....x.x....x..", "....x..x....x...", "xxxxxxxxxxxxxxxx"),
+    "dnb": ("x.........x.....", "....x.......x...", "xxxxxxxxxxxxxxxx"),
+    "reggae": ("........x.......", "........x.......", "x.x.x.x.x.x.x.x."),
+    "pop": ("x.....x.x.......", "....x.......x...", "x.x.x.x.x.x.x.x."),
+    "ballad": ("x.......x.......", "....x.......x...", "x...x...x...x..."),
+    "shuffle": ("x.....x.x.......", "....x.......x...", "x..xx..xx..xx..x"),
+}
+
+
+def compose_drums(song, mid):
+    rng = song.rng
+    ch = 9
+    mid.program(ch, int(rng.choice(DRUM_KITS)))
+    mid.control(ch, 7, int(rng.integers(90, 127)))
+    mid.control(ch, 10, int(np.clip(rng.normal(64, 8), 30, 98)))
+    mid.control(ch, 91, int(rng.integers(0, 80)))
+    style = list(DRUM_STYLES)[int(rng.integers(0, len(DRUM_STYLES)))]
+    kick, snare, hat = (_pattern(p) for p in DRUM_STYLES[style])
+    steps = song.beats_per_bar * 4
+    kick, snare, hat = kick[:steps], snare[:steps], hat[:steps]
+    hat_note = int(rng.choice([42, 42, 42, 44, 51, 51, 46, 53]))
+    snare_note = int(rng.choice([38, 38, 40, 39, 37]))
+    kick_note = int(rng.choice([36, 36, 35]))
+    open_hats = rng.random() < 0.4
+    perc = [int(p) for p in rng.choice([54, 56, 70, 69, 75, 62, 63, 64, 60, 61, 76, 81, 39],
+                                        size=int(rng.integers(0, 3)), replace=False)]
+    perc_pats = [rng.random(steps) < rng.uniform(0.1, 0.5) for _ in perc]
+    fill_every = int(rng.choice([4, 8, 8, 16]))
+    base_vel = rng.uniform(80, 115)
+    ghost = rng.uniform(0, 0.15)
+    extra_kick = rng.uniform(0, 0.12)
+    density = rng.uniform(0.85, 1.0)
+    for bar in range(song.bars):
+        fill = bar % fill_every == fill_every - 1 and rng.random() < 0.8
+        fill_from = steps - int(rng.choice([4, 8])) if fill else steps
+        if bar % fill_every == 0 and rng.random() < 0.7:
+            mid.note(ch, song.step_tick(bar, 0), 400, int(rng.choice([49, 57, 55, 52])), base_vel + 10)
+        for s in range(steps):
+            t = song.step_tick(bar, s) + song.human(6)
+            accent = 12 if s % 4 == 0 else (0 if s % 2 == 0 else -12)
+            if s >= fill_from:
+                if rng.random() < 0.75:
+                    tom = [50, 48, 47, 45, 43, 41][min(5, (s - fill_from) * 6 // max(1, steps - fill_from))]
+                    note = tom if rng.random() < 0.65 else snare_note
+                    mid.note(ch, t, 60, note, base_vel + rng.normal(0, 8))
+                if s % 4 == 0:
+                    mid.note(ch, t, 60, kick_note, base_vel)
+                continue
+            if kick[s] or rng.random() < extra_kick:
+                mid.note(ch, t, 60, kick_note, base_vel + accent + rng.normal(0, 6))
+            if snare[s]:
+                mid.note(ch, t, 60, snare_note, base_vel + 8 + rng.normal(0, 6))
+            elif rng.random() < ghost:
+                mid.note(ch, t, 40, 38, 35 + rng.normal(0, 8))
+            if hat[s] and rng.random() < density:
+                note = hat_note
+                if open_hats and s % 4 == 2 and rng.random() < 0.5:
+                    note = 46
+                mid.note(ch, t, 60, note, base_vel - 15 + accent + rng.normal(0, 8))
+            for p, pat in zip(perc, perc_pats):
+                if pat[s]:
+                    mid.note(ch, t, 60, p, base_vel - 25 + rng.normal(0, 10))
+
+
+def compose_bass(song, mid):
+    rng = song.rng
+    ch = 0
+    mid.program(ch, int(rng.choice(BASS_PROGRAMS)))
+    mid.control(ch, 7, int(rng.integers(90, 127)))
+    mid.control(ch, 10, int(np.clip(rng.normal(64, 6), 40, 88)))
+    mid.control(ch, 91, int(rng.integers(0, 40)))
+    base = int(rng.choice([24, 36]))
+    style = rng.choice(["whole", "eighths", "rootfifth", "octave", "walking", "syncop", "syncop"])
+    legato = rng.uniform(0.5, 0.98)
+    steps = song.beats_per_bar * 4
+    syncop = rng.random(steps) < rng.uniform(0.2, 0.5)
+    syncop[0] = True
+    vel = rng.uniform(80, 115)
+    for start, length, deg in song.chords:
+        root = song.degree_pitch(deg, base)
+        while root < 28:
+            root += 12
+        while root > 50:
+            root -= 12
+        fifth = root + 7
+        if style == "whole":
+            mid.note(ch, start + song.human(), int(length * legato), root, vel)
+            continue
+        step = TICKS_PER_BEAT // 2 if style in ("eighths", "octave") else TICKS_PER_BEAT
+        if style == "syncop":
+            step = song.step_ticks
+        t = start
+        k = 0
+        while t < start + length:
+            if style == "eighths":
+                p = root
+            elif style == "octave":
+                p = root + 12 * (k % 2)
+            elif style == "rootfifth":
+                p = root if k % 2 == 0 else fifth
+            elif style == "walking":
+                tones = [root, root + song.scale[2] - song.scale[0] + 0, fifth, root + 12]
+                p = root if k == 0 else int(rng.choice(tones)) + int(rng.choice([0, 0, -1, 1, 2]))
+            else:
+                s = (t // song.step_ticks) % steps
+                if not syncop[s]:
+                    t += step
+                    k += 1
+                    continue
+                p = int(rng.choice([root, root, root, fifth, root + 12]))
+            dur = step * legato if style != "syncop" else song.step_ticks * rng.integers(1, 4) * legato
+            mid.note(ch, t + song.human(), int(dur), p, vel + rng.normal(0, 8))
+            t += step
+            k += 1
+
+
+def _voicing(song, deg, low, high):
+    notes = song.chord_pitches(deg, 48)
+    out = []
+    for n in notes:
+        while n < low:
+            n += 12
+        while n > high:
+            n -= 12
+        out.append(n)
+    return sorted(set(out))
+
+
+def compose_other(song, mid, with_lead):
+    rng = song.rng
+    kinds = ["pad", "comp", "guitar", "arp"]
+    n = int(rng.integers(1, 4))
+    chosen = list(rng.choice(kinds, size=n, replace=False))
+    if with_lead:
+        chosen.append("lead")
+    steps = song.beats_per_bar * 4
+    for idx, kind in enumerate(chosen):
+        ch = idx + 1
+        mid.control(ch, 7, int(rng.integers(70, 120)))
+        mid.control(ch, 10, int(rng.integers(10, 118)))
+        mid.control(ch, 91, int(rng.integers(0, 100)))
+        mid.control(ch, 93, int(rng.integers(0, 60)))
+        vel = rng.uniform(60, 110)
+        if kind == "pad":
+            mid.program(ch, int(rng.choice(PAD_PROGRAMS)))
+            low = int(rng.integers(45, 60))
+            for start, length, deg in song.chords:
+                for p in _voicing(song, deg, low, low + 16):
+                    mid.note(ch, start + song.human(), int(length * 0.97), p, vel)
+        elif kind == "comp":
+            mid.program(ch, int(rng.choice(COMP_PROGRAMS)))
+            low = int(rng.integers(48, 62))
+            pat = rng.random(steps) < rng.uniform(0.15, 0.5)
+            pat[0] = True
+            legato = rng.uniform(0.3, 0.95)
+            for bar in range(song.bars):
+                for s in range(steps):
+                    if not pat[s]:
+                        continue
+                    t = song.step_tick(bar, s)
+                    deg = song.chord_at(t)
+                    dur = int(song.step_ticks * rng.integers(1, 5) * legato)
+                    for p in _voicing(song, deg, low, low + 14):
+                        mid.note(ch, t + song.human(4), dur, p, vel + rng.normal(0, 8))
+        elif kind == "guitar":
+            prog = int(rng.choice(GUITAR_PROGRAMS))
+            mid.program(ch, prog)
+            power = prog in (29, 30) and rng.random() < 0.7
+            pat = rng.random(steps) < rng.uniform(0.2, 0.6)
+            pat[0] = True
+            legato = rng.uniform(0.3, 1.0)
+            for bar in range(song.bars):
+                for s in range(steps):
+                    if not pat[s]:
+                        continue
+                    t = song.step_tick(bar, s)
+                    deg = song.chord_at(t)
+                    root = song.degree_pitch(deg, 36)
+                    while root < 40:
+                        root += 12
+                    if power:
+                        notes = [root, root + 7, root + 12]
+                    else:
+                        notes = _voicing(song, deg, 52, 70) + [root]
+                    down = rng.random() < 0.6
+                    dur = int(song.step_ticks * rng.integers(1, 5) * legato)
+                    for j, p in enumerate(sorted(notes, reverse=not down)):
+                        mid.note(ch, t + j * int(rng.integers(5, 25)), dur, p, vel + rng.normal(0, 8))
+        elif kind == "arp":
+            mid.program(ch, int(rng.choice(ARP_PROGRAMS)))
+            low = int(rng.integers(55, 72))
+            rate = int(rng.choice([1, 2, 2, 4]))
+            order = rng.choice(["up", "down", "updown", "random"])
+            legato = rng.uniform(0.4, 1.0)
+            k = 0
+            for bar in range(song.bars):
+                for s in range(0, steps, rate):
+                    t = song.step_tick(bar, s)
+                    notes = _voicing(song, song.chord_at(t), low, low + 14)
+                    notes = notes + [n + 12 for n in notes]
+                    if order == "up":
+                        p = notes[k % len(notes)]
+                    elif order == "down":
+                        p = notes[-1 - k % len(notes)]
+                    elif order == "updown":
+                        cyc = notes + notes[-2:0:-1]
+                        p = cyc[k % len(cyc)]
+                    else:
+                        p = int(rng.choice(notes))
+                    mid.note(ch, t + song.human(3), int(song.step_ticks * rate * legato), p,
+                             vel + rng.normal(0, 6))
+                    k += 1
+        else:  # countermelody
+            mid.program(ch, int(rng.choice(LEAD_PROGRAMS)))
+            melody = compose_melody(song, int(rng.integers(60, 76)), density=rng.uniform(0.3, 0.7))
+            for t, d, p in melody:
+                mid.note(ch, t, d, p, vel + rng.normal(0, 8))
+    return chosen
+
+
+def compose_melody(song, centre, density=0.6):
+    """Phrases of notes (tick, duration, pitch) following the chords."""
+    rng = song.rng
+    notes = []
+    total = song.bars * song.bar_ticks
+    t = int(rng.integers(0, 2)) * TICKS_PER_BEAT
+    degree = int(rng.integers(0, 7))
+    base = centre - 6
+    while t < total:
+        phrase_len = int(rng.choice([1, 2, 2, 4])) * song.bar_ticks // 2
+        end = min(total, t + phrase_len)
+        while t < end:
+            dur_steps = int(rng.choice([1, 2, 2, 2, 3, 4, 4, 6, 8], p=None))
+            dur = dur_steps * song.step_ticks
+            if rng.random() < density:
+                chord = song.chord_at(t)
+                if (t % TICKS_PER_BEAT) == 0 and rng.random() < 0.6:
+                    degree = chord + int(rng.choice([0, 2, 4])) + 7 * int(np.round((degree - chord) / 7))
+                else:
+                    degree += int(rng.choice([-2, -1, -1, 1, 1, 2, 0, 3, -3]))
+                pitch = song.degree_pitch(degree, base - song.root)
+                while pitch < centre - 9:
+                    degree += 7
+                    pitch += 12
+                while pitch > centre + 10:
+                    degree -= 7
+                    pitch -= 12
+                notes.append((t + song.human(6), int(dur * rng.uniform(0.7, 1.0)), pitch))
+            t += dur
+        t += int(rng.choice([1, 2, 2, 3, 4])) * TICKS_PER_BEAT // 2
+    return notes
+
+
+# --------------------------------------------------------------------------------------------
+# Rendering
+
+
+def render_midi(mid, workdir, name, reverb):
+    path_mid = os.path.join(workdir, name + ".mid")
+    path_wav = os.path.join(workdir, name + ".wav")
+    mid.save(path_mid)
+    cmd = ["fluidsynth", "-ni", "-q", "-r", str(SR), "-g", "0.5", "-O", "float", "-T", "wav",
+           "-F", path_wav,
+           "-o", "synth.reverb.room-size=%.3f" % reverb[0],
+           "-o", "synth.reverb.damp=%.3f" % reverb[1],
+           "-o", "synth.reverb.width=%.3f" % reverb[2],
+           "-o", "synth.reverb.level=%.3f" % reverb[3],
+           "-o", "synth.chorus.active=%d" % reverb[4],
+           "-o", "synth.cpu-cores=1",
+           SOUNDFONT, path_mid]
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, data = scipy.io.wavfile.read(path_wav)
+    data = np.asarray(data, dtype=np.float32)
+    if data.ndim == 1:
+        data = np.stack([data, data], axis=1)
+    return data.T.copy()  # [2, n]
+
+
+def espeak(text, voice, pitch, speed, workdir):
+    path = os.path.join(workdir, "say.wav")
+    subprocess.run(["espeak-ng", "-v", voice, "-p", str(pitch), "-s", str(speed), "-a", "150",
+                    "-w", path, text], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    sr, data = scipy.io.wavfile.read(path)
+    data = data.astype(np.float32) / 32768.0
+    data = scipy.signal.resample_poly(data, SR // 1050, sr // 1050)
+    # trim leading and trailing silence
+    env = np.convolve(np.abs(data), np.ones(256) / 256, mode="same")
+    idx = np.nonzero(env > 0.01 * (env.max() + 1e-9))[0]
+    if len(idx) == 0:
+        return np.zeros(1, np.float32)
+    return data[idx[0]:idx[-1] + 1].astype(np.float32)
+
+
+def estimate_f0(x):
+    """Median autocorrelation pitch of the louder frames, Hz (None if unvoiced)."""
+    frame = 2048
+    f0s = []
+    if len(x) < frame:
+        return None
+    energy = [np.sum(x[i:i + frame] ** 2) for i in range(0, len(x) - frame, 512)]
+    thresh = 0.3 * max(energy)
+    for k, i in enumerate(range(0, len(x) - frame, 512)):
+        if energy[k] < thresh:
+            continue
+        seg = x[i:i + frame] * np.hanning(frame)
+        ac = np.fft.irfft(np.abs(np.fft.rfft(seg, 4096)) ** 2)[:frame]
+        lo, hi = SR // 500, SR // 60
+        lag = lo + int(np.argmax(ac[lo:hi]))
+        if ac[lag] > 0.3 * ac[0]:
+            f0s.append(SR / lag)
+    return float(np.median(f0s)) if f0s else None
+
+
+def shift_and_fit(x, ratio, length, f_target):
+    """Resample by ratio (pitch up when > 1), then fit to length by looping the vowel."""
+    n_out = int(len(x) / ratio)
+    if n_out < 16:
+        return np.zeros(length, np.float32)
+    pos = np.arange(n_out) * ratio
+    y = np.interp(pos, np.arange(len(x)), x).astype(np.float32)
+    if len(y) < length:
+        period = max(8, int(round(SR / f_target)))
+        seg_len = period * max(2, int(round(0.03 * SR / period)))
+        env = np.convolve(y ** 2, np.ones(512), mode="same")
+        lo, hi = len(y) // 5, max(len(y) // 5 + 1, 4 * len(y) // 5)
+        centre = lo + int(np.argmax(env[lo:hi]))
+        a = max(0, centre - seg_len)
+        seg = y[a:a + seg_len]
+        if len(seg) == seg_len and seg_len > 0:
+            reps = int(np.ceil((length - len(y)) / seg_len)) + 1
+            fill = np.tile(seg, reps)[:length - len(y)]
+            y = np.concatenate([y[:a + seg_len], fill, y[a + seg_len:]])
+    y = y[:length]
+    if len(y) < length:
+        y = np.pad(y, (0, length - len(y)))
+    fade = min(len(y), int(0.02 * SR))
+    if fade > 0:
+        y[-fade:] *= np.linspace(1, 0, fade)
+        y[:64] *= np.linspace(0, 1, min(64, len(y)))
+    return y
+
+
+def synth_reverb(rng, x, rt60, wet):
+    n = int(rt60 * SR * 1.1)
+    t = np.arange(n) / SR
+    ir = rng.standard_normal((2, n)).astype(np.float32) * np.exp(-6.9 * t / rt60)
+    ir = scipy.signal.lfilter([0.4], [1, -0.6], ir, axis=1)
+    pre = int(rng.uniform(0.005, 0.04) * SR)
+    ir = np.pad(ir, ((0, 0), (pre, 0)))
+    ir /= np.sqrt(np.sum(ir ** 2, axis=1, keepdims=True)) + 1e-9
+    mono = x.mean(axis=0)
+    tail = np.stack([scipy.signal.fftconvolve(mono, ir[c])[:x.shape[1]] for c in range(2)])
+    return (x * (1 - wet) + tail * wet * 0.7).astype(np.float32)
+
+
+def pan_mono(x, pan):
+    """Constant-power pan of a mono signal, pan in [-1, 1]."""
+    angle = (pan + 1) * np.pi / 4
+    return np.stack([x * np.cos(angle), x * np.sin(angle)]).astype(np.float32)
+
+
+def sung_vocals(song, melody, n_samples, workdir):
+    """espeak-ng syllables shifted onto the melody notes, or spoken phrases."""
+    rng = song.rng
+    female = rng.random() < 0.5
+    variant = str(rng.choice(VOICE_VARIANTS_F if female else VOICE_VARIANTS_M))
+    voice = str(rng.choice(VOICE_LANGS)) + "+" + variant
+    pitch_param = int(rng.integers(20, 80))
+    speed = int(rng.integers(90, 180))
+    out = np.zeros(n_samples + SR, np.float32)
+    sec_per_tick = 60.0 / song.bpm / TICKS_PER_BEAT
+    spoken = rng.random() < 0.2
+    cache = {}
+    if spoken:
+        t = int(rng.integers(0, 2)) * song.bar_ticks
+        while t * sec_per_tick * SR < n_samples:
+            words = " ".join(str(w) for w in rng.choice(WORDS, size=int(rng.integers(2, 7))))
+            x = espeak(words, voice, pitch_param, int(rng.integers(140, 230)), workdir)
+            start = int(t * sec_per_tick * SR)
+            seg = x[: len(out) - start]
+            out[start:start + len(seg)] += seg
+            t += int(rng.choice([1, 2])) * song.bar_ticks
+        return out[:n_samples], voice
+    words = [str(w) for w in rng.choice(SYLLABLES, size=int(rng.integers(4, 14)), replace=False)]
+    for k, (tick, dur, pitch) in enumerate(melody):
+        start = max(0, int(tick * sec_per_tick * SR))
+        if start >= n_samples:
+            break
+        length = max(256, int(dur * sec_per_tick * SR))
+        word = words[k % len(words)] if rng.random() < 0.7 else str(rng.choice(words))
+        if word not in cache:
+            x = espeak(word, voice, pitch_param, speed, workdir)
+            cache[word] = (x, estimate_f0(x))
+        x, f0 = cache[word]
+        f_target = 440.0 * 2 ** ((pitch - 69) / 12)
+        if f0 is None:
+            ratio = 1.0
+        else:
+            ratio = float(np.clip(f_target / f0, 0.35, 3.0))
+        y = shift_and_fit(x, ratio, length, f_target)
+        y *= rng.uniform(0.7, 1.0)
+        seg = y[: len(out) - start]
+        out[start:start + len(seg)] += seg
+    return out[:n_samples], voice
+
+
+def rms_db(x):
+    return 10 * np.log10(np.mean(x.astype(np.float64) ** 2) + 1e-12)
+
+
+def make_song(seed_tuple, seconds):
+    """Returns (stems float32 [4, 2, n], info dict)."""
+    rng = np.random.default_rng(list(seed_tuple))
+    song = Song(rng, seconds)
+    n = int(seconds * SR)
+    info = {"bpm": round(song.bpm, 2), "root": song.root}
+    reverb = (rng.uniform(0.2, 0.9), rng.uniform(0.0, 0.6), rng.uniform(0.5, 1.0),
+              rng.uniform(0.3, 0.9), int(rng.random() < 0.5))
+    offset = int(rng.uniform(0, 2.0) * SR)
+    total = offset + n
+
+    def fit(x):
+        x = x[:, offset:offset + n]
+        if x.shape[1] < n:
+            x = np.pad(x, ((0, 0), (0, n - x.shape[1])))
+        return x
+
+    with tempfile.TemporaryDirectory(dir=os.environ.get("TMPDIR")) as wd:
+        # vocals
+        centre = int(rng.integers(52, 74))
+        melody = compose_melody(song, centre, density=rng.uniform(0.55, 0.9))
+        mode = rng.choice(["espeak", "espeak", "espeak", "gm", "gm", "both"])
+        vocals = np.zeros((2, total), np.float32)
+        if mode in ("gm", "both"):
+            mid = MidiFile(song.bpm)
+            mid.program(0, int(rng.choice(VOICE_PROGRAMS)))
+            mid.control(0, 7, 110)
+            mid.control(0, 10, int(np.clip(rng.normal(64, 12), 20, 108)))
+            mid.control(0, 91, int(rng.integers(0, 90)))
+            vib = rng.uniform(0, 60)
+            for t, d, p in melody:
+                mid.note(0, t, d, p, rng.uniform(80, 115))
+                for j in range(1, d // 60):
+                    mid.pitch_bend(0, vib * np.sin(j * 0.9), t + j * 60)
+            if rng.random() < 0.35:  # backing choir
+                mid.program(1, int(rng.choice([52, 53])))
+                mid.control(1, 7, int(rng.integers(50, 90)))
+                mid.control(1, 10, int(rng.integers(20, 108)))
+                mid.control(1, 91, int(rng.integers(40, 110)))
+                for start, length, deg in song.chords:
+                    for p in _voicing(song, deg, 55, 72):
+                        mid.note(1, start, int(length * 0.95), p, 70)
+            v = render_midi(mid, wd, "vocals", reverb)
+            vocals[:, :min(total, v.shape[1])] += v[:, :total]
+        if mode in ("espeak", "both"):
+            sung, voice = sung_vocals(song, melody, total, wd)
+            info["voice"] = voice
+            peak = np.max(np.abs(sung)) + 1e-9
+            st = pan_mono(sung / peak * 0.5, float(np.clip(rng.normal(0, 0.25), -0.8, 0.8)))
+            if rng.random() < 0.8:
+                st = synth_reverb(rng, st, rng.uniform(0.3, 2.5), rng.uniform(0.05, 0.45))
+            if mode == "both":
+                st *= 10 ** ((rms_db(vocals) - rms_db(st)) / 20)
+            vocals += st
+        info["vocal_mode"] = str(mode)
+
+        mid = MidiFile(song.bpm)
+        compose_bass(song, mid)
+        bass = render_midi(mid, wd, "bass", reverb)
+        mid = MidiFile(song.bpm)
+        compose_drums(song, mid)
+        drums = render_midi(mid, wd, "drums", reverb)
+        mid = MidiFile(song.bpm)
+        info["other"] = compose_other(song, mid, with_lead=rng.random() < 0.35)
+        other = render_midi(mid, wd, "other", reverb)
+
+    stems = [fit(vocals), fit(bass), fit(drums), fit(other)]
+    # mix balance: each stem at a random level relative to the others
+    levels = [rng.normal(-16, 3), rng.normal(-19, 3), rng.normal(-17, 3), rng.normal(-18, 3)]
+    out = np.zeros((4, 2, n), np.float32)
+    for i, (x, lvl) in enumerate(zip(stems, levels)):
+        r = rms_db(x)
+        if r < -90:
+            continue
+        # random stereo width per stem
+        w = rng.uniform(0.3, 1.0) if rng.random() < 0.5 else 1.0
+        mid_s, side = (x[0] + x[1]) / 2, (x[0] - x[1]) / 2 * w
+        x = np.stack([mid_s + side, mid_s - side])
+        out[i] = x * 10 ** ((lvl - r) / 20)
+    peak = max(np.max(np.abs(out.sum(axis=0))), np.max(np.abs(out))) + 1e-9
+    out *= 0.9 / peak
+    return out, info
