@@ -19,6 +19,7 @@ tvrSessionSettings makeSessionSettings (const tvrPredictionEngine::Options& opti
     settings.appendXnnpack = options.executionProvider == "XNNPACK";
     settings.intraOpThreads = options.numThreads;
     settings.interOpThreads = std::max (1, options.numThreads / 2);
+    settings.allowSpinning = false;
     return settings;
 }
 
@@ -49,6 +50,9 @@ void buildSessionOptions (const tvrPredictionEngine::Options& options, SessionOp
         throwOnError (api.SessionOptionsAppendExecutionProvider (owner.options, "XNNPACK", nullptr, nullptr, 0));
     throwOnError (api.SetIntraOpNumThreads (owner.options, settings.intraOpThreads));
     throwOnError (api.SetInterOpNumThreads (owner.options, settings.interOpThreads));
+    const char* spinning = settings.allowSpinning ? "1" : "0";
+    throwOnError (api.AddSessionConfigEntry (owner.options, "session.intra_op.allow_spinning", spinning));
+    throwOnError (api.AddSessionConfigEntry (owner.options, "session.inter_op.allow_spinning", spinning));
 }
 
 std::string shapeText (const std::vector<int64>& shape)

@@ -11,6 +11,9 @@ struct tvrSessionSettings
     bool appendXnnpack;
     int intraOpThreads;
     int interOpThreads;
+    // Idle pool threads sleep instead of spinning: between the per-hop inferences a spinning pool
+    // would burn several cores per plug-in instance.
+    bool allowSpinning;
 };
 
 TVR_NN_INTERNAL tvrSessionSettings makeSessionSettings (const tvrPredictionEngine::Options& options);

@@ -181,6 +181,7 @@ TEST (PredictionEngine, SessionSettingsFollowTheOptions)
         EXPECT_EQ (settings.interOpThreads, c.inter) << c.threads;
         EXPECT_EQ (settings.logSeverity, ORT_LOGGING_LEVEL_FATAL);
         EXPECT_FALSE (settings.appendXnnpack);
+        EXPECT_FALSE (settings.allowSpinning);
     }
     tvrPredictionEngine::Options xnnpack;
     xnnpack.executionProvider = "XNNPACK";
