@@ -9,12 +9,14 @@ channels), averaged over the songs, for:
   torch     the network in PyTorch, one inference per hop
   onnx      the exported model in ONNX Runtime (--onnx FILE)
   external  estimates rendered by another program (--external DIR: DIR/song_NNNNN/<stem>.wav,
-            aligned with the mix, e.g. written by the plug-in engine's offline renderer)
+            aligned with the mix, e.g. written by talvo-separate from the mixes that
+            --write-mixes DIR puts in DIR/song_NNNNN/mix.wav)
 The irm, torch and onnx rows go through the engine's framing: dither and 16-bit
 rounding of the mix, hannWindow, 4096-point DFT per 1024-sample hop, inverse DFT,
 synthesis Hann overlap-add normalised by the window-product sum, latency removed.
 
     /usr/bin/python3 evaluate.py [--ckpt work/ckpt/final.pt] [--onnx ../../resources/separation-model.onnx]
+                                 [--external DIR [--label TEXT]] [--write-mixes DIR]
 """
 
 import argparse
@@ -136,10 +138,19 @@ def main():
     ap.add_argument("--ckpt", default=os.path.join(HERE, "work", "ckpt", "final.pt"))
     ap.add_argument("--onnx", help="also score this ONNX model through ONNX Runtime")
     ap.add_argument("--external", help="also score estimates in DIR/song_NNNNN/<stem>.wav")
+    ap.add_argument("--label", default="external render", help="the table's name for the --external row")
+    ap.add_argument("--write-mixes", metavar="DIR",
+                    help="only write each scored mix to DIR/song_NNNNN/mix.wav (32-bit float) and stop")
     ap.add_argument("--songs", type=int, default=40)
     ap.add_argument("--threads", type=int, default=4)
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
+    if args.write_mixes:
+        for name, stems in load_eval(args.songs):
+            os.makedirs(os.path.join(args.write_mixes, name), exist_ok=True)
+            scipy.io.wavfile.write(os.path.join(args.write_mixes, name, "mix.wav"), framing.SR,
+                                   np.ascontiguousarray(stems.sum(axis=0).T))
+        return
 
     from export import load_model  # noqa: E402
     model = load_model(args.ckpt) if args.ckpt and os.path.exists(args.ckpt) else None
@@ -170,7 +181,7 @@ def main():
                                        for k, v in rows.items()), file=sys.stderr, flush=True)
 
     labels = {"mixture": "mixture (baseline)", "quarter": "mix / 4", "irm": "ideal ratio mask (oracle)",
-              "torch": "model, PyTorch", "onnx": "model, ONNX Runtime", "external": "external render"}
+              "torch": "model, PyTorch", "onnx": "model, ONNX Runtime", "external": args.label}
     n = len(rows["mixture"])
     print("SDR in dB, mean over %d held-out songs of 12 s (eval split, seed 2)\n" % n)
     print("| estimate | vocals | bass | drums | other | mean |")
