@@ -6,6 +6,9 @@
 class TestProcessor : public juce::AudioProcessor
 {
 public:
+    TestProcessor() = default;
+    explicit TestProcessor (const BusesProperties& buses) : juce::AudioProcessor (buses) {}
+
     const juce::String getName() const override { return "Test"; }
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
