@@ -3,9 +3,9 @@
 #include <algorithm>
 
 GainProcessor::GainProcessor (juce::AudioParameterFloat* gainParameterToUse, juce::AudioParameterBool* onOffParameterToUse)
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    : GraphNodeProcessor (BusesProperties()
+                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       gainParameter (gainParameterToUse),
       onOffParameter (onOffParameterToUse)
 {
@@ -43,19 +43,3 @@ void GainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     lastGain = gain;
 }
-
-double GainProcessor::getTailLengthSeconds() const { return 0.0; }
-bool GainProcessor::acceptsMidi() const { return false; }
-bool GainProcessor::producesMidi() const { return false; }
-
-juce::AudioProcessorEditor* GainProcessor::createEditor() { return nullptr; }
-bool GainProcessor::hasEditor() const { return false; }
-
-int GainProcessor::getNumPrograms() { return 0; }
-int GainProcessor::getCurrentProgram() { return 0; }
-void GainProcessor::setCurrentProgram (int) {}
-const juce::String GainProcessor::getProgramName (int) { return {}; }
-void GainProcessor::changeProgramName (int, const juce::String&) {}
-
-void GainProcessor::getStateInformation (juce::MemoryBlock&) {}
-void GainProcessor::setStateInformation (const void*, int) {}

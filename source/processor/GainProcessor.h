@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "GraphNodeProcessor.h"
 
 // Applies one stem's level and on/off switch inside the processor's graph. The gain moves to a new
 // target over a linear ramp of at most 32 samples at the start of a block, so that level changes and
@@ -8,7 +8,7 @@
 //
 // Audio thread only; no allocation and no lock. The parameters are not owned, may be null, and must
 // outlive the node (they belong to the processor's parameter state).
-class GainProcessor final : public juce::AudioProcessor
+class GainProcessor final : public GraphNodeProcessor
 {
 public:
     GainProcessor (juce::AudioParameterFloat* gainParameter, juce::AudioParameterBool* onOffParameter);
@@ -19,22 +19,6 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
-
-    double getTailLengthSeconds() const override;
-    bool acceptsMidi() const override;
-    bool producesMidi() const override;
-
-    juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override;
-
-    int getNumPrograms() override;
-    int getCurrentProgram() override;
-    void setCurrentProgram (int index) override;
-    const juce::String getProgramName (int index) override;
-    void changeProgramName (int index, const juce::String& newName) override;
-
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
 
 private:
     static constexpr int rampLength = 32;

@@ -421,7 +421,7 @@ private:
 };
 
 StemsProcessor::StemsProcessor (juce::AudioProcessorValueTreeState& state)
-    : juce::AudioProcessor (createBusesProperties())
+    : GraphNodeProcessor (createBusesProperties())
 {
     impl = std::make_unique<Impl> (*this, state);
 }
@@ -451,15 +451,3 @@ const tavrin::StemsInstance* StemsProcessor::getStemsInstance() const noexcept {
 bool StemsProcessor::isReady() const noexcept { return impl->isReady(); }
 
 const juce::String StemsProcessor::getName() const { return {}; }
-double StemsProcessor::getTailLengthSeconds() const { return 0.0; }
-bool StemsProcessor::acceptsMidi() const { return false; }
-bool StemsProcessor::producesMidi() const { return false; }
-juce::AudioProcessorEditor* StemsProcessor::createEditor() { return nullptr; }
-bool StemsProcessor::hasEditor() const { return false; }
-int StemsProcessor::getNumPrograms() { return 0; }
-int StemsProcessor::getCurrentProgram() { return 0; }
-void StemsProcessor::setCurrentProgram (int) {}
-const juce::String StemsProcessor::getProgramName (int) { return {}; }
-void StemsProcessor::changeProgramName (int, const juce::String&) {}
-void StemsProcessor::getStateInformation (juce::MemoryBlock&) {}
-void StemsProcessor::setStateInformation (const void*, int) {}

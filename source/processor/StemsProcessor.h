@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "GraphNodeProcessor.h"
 
 #include <memory>
 
@@ -18,7 +18,7 @@ class StemsInstance;
 // The audio thread waits for the worker only when rendering offline or while blocks arrive in a burst
 // during the pre-roll, and then for a bounded time; stem samples that are not ready are silence, and
 // the node drops or pads the worker's output to stay aligned with the reported latency afterwards.
-class StemsProcessor final : public juce::AudioProcessor
+class StemsProcessor final : public GraphNodeProcessor
 {
 public:
     // The parameter state must outlive the node; the four Isolation parameters are read from it.
@@ -40,18 +40,6 @@ public:
     bool isReady() const noexcept;
 
     const juce::String getName() const override;
-    double getTailLengthSeconds() const override;
-    bool acceptsMidi() const override;
-    bool producesMidi() const override;
-    juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override;
-    int getNumPrograms() override;
-    int getCurrentProgram() override;
-    void setCurrentProgram (int index) override;
-    const juce::String getProgramName (int index) override;
-    void changeProgramName (int index, const juce::String& newName) override;
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
 
     class Impl;
 

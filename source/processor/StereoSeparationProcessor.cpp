@@ -3,7 +3,7 @@
 #include "HostType.h"
 
 StereoSeparationProcessor::StereoSeparationProcessor (juce::AudioProcessorValueTreeState& parameterState)
-    : juce::AudioProcessor (createBusesProperties()),
+    : GraphNodeProcessor (createBusesProperties()),
       engineNode (*this, HostType::get()),
       frameParameters (parameterState),
       impl (std::make_unique<Impl> (engineNode, frameParameters))
@@ -63,23 +63,6 @@ bool StereoSeparationProcessor::isBusesLayoutSupported (const BusesLayout& layou
 
     return false;
 }
-
-double StereoSeparationProcessor::getTailLengthSeconds() const { return 0.0; }
-bool StereoSeparationProcessor::acceptsMidi() const { return false; }
-bool StereoSeparationProcessor::producesMidi() const { return false; }
-
-juce::AudioProcessorEditor* StereoSeparationProcessor::createEditor() { return nullptr; }
-bool StereoSeparationProcessor::hasEditor() const { return false; }
-
-int StereoSeparationProcessor::getNumPrograms() { return 0; }
-int StereoSeparationProcessor::getCurrentProgram() { return 0; }
-void StereoSeparationProcessor::setCurrentProgram (int) {}
-const juce::String StereoSeparationProcessor::getProgramName (int) { return {}; }
-void StereoSeparationProcessor::changeProgramName (int, const juce::String&) {}
-
-// The frame lives in the processor's parameters.
-void StereoSeparationProcessor::getStateInformation (juce::MemoryBlock&) {}
-void StereoSeparationProcessor::setStateInformation (const void*, int) {}
 
 void StereoSeparationProcessor::setInvertedOutputMuted (bool shouldBeMuted) noexcept
 {

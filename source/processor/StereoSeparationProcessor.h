@@ -1,10 +1,9 @@
 #pragma once
 
 #include "AudioProcessorBindings.h"
+#include "GraphNodeProcessor.h"
 #include "Measurement.h"
 #include "StereoSeparationProcessorImpl.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
 #include <optional>
@@ -12,7 +11,7 @@
 // The graph node around one stem's Focus EQ engine: three stereo buses ("Input"; "Output", what the
 // Focus EQ keeps; "InvOut", the complement) and the processor calls, all forwarded to the engine. The
 // node keeps no signal state of its own, and never bypasses its engine.
-class StereoSeparationProcessor final : public juce::AudioProcessor
+class StereoSeparationProcessor final : public GraphNodeProcessor
 {
 public:
     using Impl = StereoSeparationProcessorImpl;
@@ -33,22 +32,6 @@ public:
     using juce::AudioProcessor::processBlockBypassed;
 
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
-
-    double getTailLengthSeconds() const override;
-    bool acceptsMidi() const override;
-    bool producesMidi() const override;
-
-    juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override;
-
-    int getNumPrograms() override;
-    int getCurrentProgram() override;
-    void setCurrentProgram (int index) override;
-    const juce::String getProgramName (int index) override;
-    void changeProgramName (int index, const juce::String& newName) override;
-
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
 
     // Silences "InvOut". Any thread; the audio thread reads it once per block.
     void setInvertedOutputMuted (bool shouldBeMuted) noexcept;

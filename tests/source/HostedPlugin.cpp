@@ -25,21 +25,6 @@ std::unique_ptr<juce::AudioPluginInstance> load()
     return instance;
 }
 
-bool pumpUntil (const std::function<bool()>& condition, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
-}
-
 void prepare (juce::AudioPluginInstance& instance, double sampleRate, int blockSize)
 {
     const auto before = instance.getLatencySamples();
@@ -76,54 +61,6 @@ void setParameterText (juce::AudioPluginInstance& instance, const juce::String& 
     p.setValueNotifyingHost (p.getValueForText (text));
 }
 
-juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input,
-                                 const std::vector<int>& blockSizes, int bufferChannels, bool bypassed)
-{
-    const auto numSamples = input.getNumSamples();
-    juce::AudioBuffer<float> output (bufferChannels, numSamples);
-    juce::AudioBuffer<float> block (bufferChannels, *std::max_element (blockSizes.begin(), blockSizes.end()));
-    juce::MidiBuffer midi;
-    size_t next = 0;
-
-    for (int start = 0; start < numSamples;)
-    {
-        const auto length = std::min (blockSizes[next++ % blockSizes.size()], numSamples - start);
-        block.setSize (bufferChannels, length, false, false, true);
-
-        for (int c = 0; c < bufferChannels; ++c)
-        {
-            if (c < input.getNumChannels())
-                block.copyFrom (c, 0, input, c, start, length);
-            else
-                juce::FloatVectorOperations::fill (block.getWritePointer (c), 0.875f, length);
-        }
-
-        if (bypassed)
-            instance.processBlockBypassed (block, midi);
-        else
-            instance.processBlock (block, midi);
-
-        for (int c = 0; c < bufferChannels; ++c)
-            output.copyFrom (c, start, block, c, 0, length);
-
-        start += length;
-    }
-
-    return output;
-}
-
-juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, juce::int64 seed)
-{
-    juce::Random random (seed);
-    juce::AudioBuffer<float> buffer (numChannels, numSamples);
-
-    for (int c = 0; c < numChannels; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (c, i, random.nextFloat() - 0.5f);
-
-    return buffer;
-}
-
 namespace
 {
 juce::MemoryBlock componentData (const juce::XmlElement& state)
@@ -134,15 +71,6 @@ juce::MemoryBlock componentData (const juce::XmlElement& state)
         data.fromBase64Encoding (component->getAllSubText());
 
     return data;
-}
-
-juce::MemoryBlock serialise (const juce::ValueTree& tree)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream stream (block, false);
-    tree.writeToStream (stream);
-    stream.flush();
-    return block;
 }
 } // namespace
 
@@ -166,8 +94,8 @@ juce::MemoryBlock withPluginTree (const juce::MemoryBlock& hostState, const juce
 
     // The component's data is the processor's tree followed by the format client's private data.
     const auto data = componentData (*xml);
-    const auto original = serialise (juce::ValueTree::readFromData (data.getData(), data.getSize()));
-    auto replaced = serialise (tree);
+    const auto original = TestSupport::toMemoryBlock (juce::ValueTree::readFromData (data.getData(), data.getSize()));
+    auto replaced = TestSupport::toMemoryBlock (tree);
     replaced.append (static_cast<const char*> (data.getData()) + original.getSize(), data.getSize() - original.getSize());
 
     auto* component = xml->getChildByName ("IComponent");

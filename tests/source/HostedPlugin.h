@@ -1,18 +1,21 @@
 #pragma once
 
+#include "TestSupport.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
-#include <vector>
 
 // The built "TALVO SPLIT 2.vst3", loaded from the build tree through the framework's VST3 hosting, the
 // way any host loads it.
 namespace HostedPlugin
 {
+using TestSupport::makeNoise;
+using TestSupport::pumpUntil;
+using TestSupport::render;
+
 juce::File bundle();
 
 std::unique_ptr<juce::AudioPluginInstance> load();
@@ -23,9 +26,6 @@ std::unique_ptr<juce::AudioPluginInstance> load();
 // the message loop.
 void prepare (juce::AudioPluginInstance& instance, double sampleRate, int blockSize);
 
-// Runs the message loop until the condition holds or the time is up.
-bool pumpUntil (const std::function<bool()>& condition, std::chrono::milliseconds limit);
-
 void setOutputLayout (juce::AudioPluginInstance& instance, juce::AudioChannelSet input, juce::AudioChannelSet inverted);
 
 // The host's parameter whose name is given.
@@ -33,13 +33,6 @@ juce::AudioProcessorParameter& parameter (juce::AudioPluginInstance& instance, c
 
 // Sets a parameter to a value given as the plug-in's own text for it ("200" for 200 Hz).
 void setParameterText (juce::AudioPluginInstance& instance, const juce::String& name, const juce::String& text);
-
-// The input run through the instance in blocks of the given sizes (cycled), in a buffer of
-// bufferChannels channels whose output-only channels hold stale values before every block.
-juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input,
-                                 const std::vector<int>& blockSizes, int bufferChannels, bool bypassed = false);
-
-juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, juce::int64 seed);
 
 // The processor's own state tree inside the host's state of the instance, and the host's state with
 // that tree replaced (the format client's private data after it is kept).

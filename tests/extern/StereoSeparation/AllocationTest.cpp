@@ -1,124 +1,31 @@
+#include "AllocationCounter.h"
 #include "FocusEqTestHelpers.h"
 #include "MeasurementFifo.h"
 #include "StereoSeparationProcessorImpl.h"
 
-#include "foundation/tvrfDispatch.h"
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <iterator>
-#include <new>
-
-// Every global allocation and release of this program is counted while the calling thread has counting
-// switched on; other threads never disturb the count.
-namespace
-{
-thread_local bool countingOnThisThread = false;
-thread_local long allocationsOnThisThread = 0;
-thread_local long releasesOnThisThread = 0;
-
-void* allocate (std::size_t size)
-{
-    if (countingOnThisThread)
-        ++allocationsOnThisThread;
-    if (auto* memory = std::malloc (size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    if (countingOnThisThread)
-        ++allocationsOnThisThread;
-    const auto align = static_cast<std::size_t> (alignment);
-    const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
-    if (auto* memory = std::aligned_alloc (align, rounded))
-        return memory;
-    throw std::bad_alloc();
-}
-
-void release (void* memory) noexcept
-{
-    if (memory != nullptr && countingOnThisThread)
-        ++releasesOnThisThread;
-    std::free (memory);
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void operator delete (void* memory) noexcept { release (memory); }
-void operator delete[] (void* memory) noexcept { release (memory); }
-void operator delete (void* memory, std::size_t) noexcept { release (memory); }
-void operator delete[] (void* memory, std::size_t) noexcept { release (memory); }
-void operator delete (void* memory, std::align_val_t) noexcept { release (memory); }
-void operator delete[] (void* memory, std::align_val_t) noexcept { release (memory); }
-void operator delete (void* memory, std::size_t, std::align_val_t) noexcept { release (memory); }
-void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept { release (memory); }
-void operator delete (void* memory, const std::nothrow_t&) noexcept { release (memory); }
-void operator delete[] (void* memory, const std::nothrow_t&) noexcept { release (memory); }
+#include <vector>
 
 namespace
 {
 using namespace focustest;
-
-// The foundation's aligned float storage bypasses operator new: its two table slots are wrapped too.
-float* (*originalAllocFloats) (int) = nullptr;
-void (*originalFreeFloats) (float**) = nullptr;
-
-float* countedAllocFloats (int count)
-{
-    if (countingOnThisThread)
-        ++allocationsOnThisThread;
-    return originalAllocFloats (count);
-}
-
-void countedFreeFloats (float** array)
-{
-    if (countingOnThisThread && array != nullptr && *array != nullptr)
-        ++releasesOnThisThread;
-    originalFreeFloats (array);
-}
-
-class CountedScope
-{
-public:
-    CountedScope()
-    {
-        if (originalAllocFloats == nullptr)
-        {
-            tvrf(); // selects the level first, which fills the table
-            originalAllocFloats = tvrfDispatchTable.allocFloats;
-            originalFreeFloats = tvrfDispatchTable.freeFloats;
-            tvrfDispatchTable.allocFloats = countedAllocFloats;
-            tvrfDispatchTable.freeFloats = countedFreeFloats;
-        }
-        countingOnThisThread = true;
-    }
-    ~CountedScope() { countingOnThisThread = false; }
-};
+using AllocationCounter::allocationsOnThisThread;
+using AllocationCounter::CountedScope;
+using AllocationCounter::releasesOnThisThread;
 
 TEST (AllocationCounter, SeesAllocationsOnThisThread)
 {
-    const auto before = allocationsOnThisThread;
+    const auto before = allocationsOnThisThread();
     {
         CountedScope counted;
-        auto* probe = new int (3);
-        delete probe;
+        // A new-expression may be elided; a container's allocation may not.
+        std::vector<int> probe (3);
+        EXPECT_EQ (probe.size(), 3u);
         tavrin::Vector<float> floats (16);
     }
-    EXPECT_EQ (allocationsOnThisThread - before, 2);
+    EXPECT_EQ (allocationsOnThisThread() - before, 2);
 }
 
 TEST (FocusEqRealTime, ProcessingAndPublishingNeverAllocateOrRelease)
@@ -143,8 +50,8 @@ TEST (FocusEqRealTime, ProcessingAndPublishingNeverAllocateOrRelease)
     juce::MidiBuffer midi;
     long pulled = 0;
 
-    const auto allocationsBefore = allocationsOnThisThread;
-    const auto releasesBefore = releasesOnThisThread;
+    const auto allocationsBefore = allocationsOnThisThread();
+    const auto releasesBefore = releasesOnThisThread();
 
     for (int pass = 0; pass < 300; ++pass)
     {
@@ -162,8 +69,8 @@ TEST (FocusEqRealTime, ProcessingAndPublishingNeverAllocateOrRelease)
         engine.processBlock (buffer, midi);
     }
 
-    EXPECT_EQ (allocationsOnThisThread - allocationsBefore, 0);
-    EXPECT_EQ (releasesOnThisThread - releasesBefore, 0);
+    EXPECT_EQ (allocationsOnThisThread() - allocationsBefore, 0);
+    EXPECT_EQ (releasesOnThisThread() - releasesBefore, 0);
     EXPECT_GT (pulled, 50) << "the blocks published";
 }
 
@@ -179,7 +86,7 @@ TEST (FocusEqRealTime, SnapshotRingPushCopiesIntoReservedStorage)
     Model::Measurement snapshot;
     snapshot.points.resize (1705);
 
-    const auto allocationsBefore = allocationsOnThisThread;
+    const auto allocationsBefore = allocationsOnThisThread();
     for (int i = 0; i < 10; ++i)
     {
         {
@@ -191,6 +98,6 @@ TEST (FocusEqRealTime, SnapshotRingPushCopiesIntoReservedStorage)
         fifo.pull();
         fifo.pull();
     }
-    EXPECT_EQ (allocationsOnThisThread - allocationsBefore, 0);
+    EXPECT_EQ (allocationsOnThisThread() - allocationsBefore, 0);
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "AudioProcessorBindings.h"
 #include "FocusEqTestHelpers.h"
+#include "TestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,14 @@ using focustest::HostType;
 
 // A node shaped like the Focus EQ's: "Input", "Output" and "InvOut", all stereo, with the six frame
 // parameters in a tree of its own.
-class FocusNodeLikeProcessor final : public juce::AudioProcessor
+class FocusNodeLikeProcessor final : public TestProcessor
 {
 public:
     FocusNodeLikeProcessor()
-        : juce::AudioProcessor (BusesProperties()
-                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
-                                    .withOutput ("InvOut", juce::AudioChannelSet::stereo(), true)),
+        : TestProcessor (BusesProperties()
+                             .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+                             .withOutput ("InvOut", juce::AudioChannelSet::stereo(), true)),
           state (*this, nullptr, "PARAMETERS", makeLayout())
     {
     }
@@ -47,22 +48,6 @@ public:
     }
 
     const juce::String getName() const override { return "Focus"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState state;
 };
@@ -116,7 +101,7 @@ TEST (ValueTreeFrameParameters, ReadsTheSixFrameParametersAsFloats)
 TEST (ValueTreeFrameParameters, NamesAMissingOrMistypedParameter)
 {
     // A tree with the other parameters but "Invert" as a float.
-    struct Mistyped final : juce::AudioProcessor
+    struct Mistyped final : TestProcessor
     {
         Mistyped() : state (*this, nullptr, "PARAMETERS", makeLayout()) {}
         static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
@@ -127,22 +112,6 @@ TEST (ValueTreeFrameParameters, NamesAMissingOrMistypedParameter)
             return layout;
         }
         const juce::String getName() const override { return {}; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        using juce::AudioProcessor::processBlock;
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
         juce::AudioProcessorValueTreeState state;
     } processor;
 

@@ -1,3 +1,5 @@
+#include "InstalledLevel.h"
+
 #include "foundation/CtvrfFFT.h"
 #include "foundation/tvrfDispatch.h"
 
@@ -27,6 +29,7 @@
 // 1e-6 (17u) exceed it.
 namespace
 {
+using foundationtest::Level;
 using Real = long double;
 using Complex = std::complex<Real>;
 constexpr int invalidArgument = 5000003;
@@ -34,12 +37,6 @@ constexpr double u = 1.0 / 16777216.0;
 
 double bound (int n) { return 8.0 * u * (std::log2 (double (n)) + 1.0); }
 double typical (int n) { return 2.0 * u * std::sqrt (std::log2 (double (n)) + 1.0); }
-
-struct Level
-{
-    const char* name;
-    int (*install)();
-};
 
 const Level levels[] = { { "Generic", installGenericTable },
                          { "SSE2", installSse2Table },
@@ -151,21 +148,7 @@ struct Handle
     int result = -1;
 };
 
-class FftLevel : public testing::TestWithParam<Level>
-{
-protected:
-    void SetUp() override
-    {
-        tvrfInitDispatch (-1);
-        GetParam().install();
-    }
-
-    void TearDown() override
-    {
-        tvrfResetDispatchForTesting();
-        tvrfInitDispatch (-1);
-    }
-};
+class FftLevel : public foundationtest::InstalledLevel {};
 
 TEST_P (FftLevel, ForwardMatchesTheNaiveDftAtEverySize)
 {

@@ -1,4 +1,5 @@
 #include "FakeCpu.h"
+#include "InstalledLevel.h"
 
 #include "foundation/tvrfDispatch.h"
 
@@ -12,27 +13,11 @@
 // Every level's table against double-precision formulas written here, over awkward lengths.
 namespace
 {
-struct Level
-{
-    const char* name;
-    int (*install)();
-};
+using foundationtest::Level;
 
-class Slots : public testing::TestWithParam<Level>
+class Slots : public foundationtest::InstalledLevel
 {
 protected:
-    void SetUp() override
-    {
-        tvrfInitDispatch (-1);
-        GetParam().install();
-    }
-
-    void TearDown() override
-    {
-        tvrfResetDispatchForTesting();
-        tvrfInitDispatch (-1);
-    }
-
     static std::vector<float> randomVector (int n, unsigned seed, float lo = -2.0f, float hi = 2.0f)
     {
         std::mt19937 rng (seed);

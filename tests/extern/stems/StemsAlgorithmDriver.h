@@ -10,6 +10,17 @@
 
 namespace stemstest
 {
+// True when every value (of a tensor's data, a channel) is exactly the expected one.
+template <typename Values>
+bool allEqualTo (const Values& values, float expected)
+{
+    for (const auto value : values)
+        if (value != expected)
+            return false;
+
+    return true;
+}
+
 inline std::unique_ptr<tavrin::StemsLowLatencyAlgorithm> makeAlgorithm (float sampleRate, size_t numChannels)
 {
     auto algorithm = std::make_unique<tavrin::StemsLowLatencyAlgorithm>();

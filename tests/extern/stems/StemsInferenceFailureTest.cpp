@@ -38,16 +38,6 @@ double largestQuietError (const Streams& streams, double sampleRate, double dela
     return largest;
 }
 
-template <typename Values>
-bool allEqualTo (const Values& values, float expected)
-{
-    for (const auto value : values)
-        if (value != expected)
-            return false;
-
-    return true;
-}
-
 // A failed inference still fills its call's output (its hop silent), resets the recurrent states and
 // throws; the next frames carry on in step, so the stems stay aligned with the input.
 TEST (StemsInferenceFailure, AFailedInferenceLeavesASilentHopAndTheStemsInStep)

@@ -19,16 +19,6 @@ using tavrin::AudioBlockView;
 using tavrin::StemsLowLatencyAlgorithm;
 using namespace stemstest;
 
-template <typename Values>
-bool allEqualTo (const Values& values, float expected)
-{
-    for (const auto value : values)
-        if (value != expected)
-            return false;
-
-    return true;
-}
-
 bool allZero (const std::vector<std::vector<float>>& channels)
 {
     for (const auto& channel : channels)

@@ -21,15 +21,6 @@ void load (TalvoSplitProcessor& processor, const juce::MemoryBlock& block)
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 }
 
-juce::MemoryBlock toChunk (const juce::ValueTree& tree)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream stream (block, false);
-    tree.writeToStream (stream);
-    stream.flush();
-    return block;
-}
-
 std::vector<float> parameterValues (TalvoSplitProcessor& processor)
 {
     std::vector<float> values;
@@ -62,7 +53,7 @@ protected:
         TalvoSplitProcessor source;
         auto tree = juce::ValueTree::readFromData (save (source).getData(), save (source).getSize());
         edit (tree);
-        return toChunk (tree);
+        return TestSupport::toMemoryBlock (tree);
     }
 
     TemporaryAppData appData;
@@ -435,7 +426,7 @@ TEST (StateChunkFormat, AcceptsWhatTheFrameworkWritesAndRefusesWhatItDoesNot)
     tree.setProperty ("array", juce::Array<juce::var> { 1, "two", juce::Array<juce::var> { 3.0 } }, nullptr);
     tree.setProperty ("binary", juce::MemoryBlock ("\0\1\2", 3), nullptr);
     tree.appendChild (juce::ValueTree ("Child"), nullptr);
-    const auto chunk = toChunk (tree);
+    const auto chunk = TestSupport::toMemoryBlock (tree);
 
     ASSERT_TRUE (StateChunk::isWellFormed (chunk.getData(), chunk.getSize()));
     EXPECT_TRUE (StateChunk::read (chunk.getData(), chunk.getSize()).isEquivalentTo (tree));

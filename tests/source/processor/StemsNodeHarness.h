@@ -4,6 +4,7 @@
 #include "StemsProcessor.h"
 #include "TestProcessor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -92,4 +93,15 @@ struct Harness
     long long hostSamples = 0;
     std::vector<std::vector<float>> outputs;
 };
+
+// True when every output is zero over host samples [from, to).
+inline bool isSilent (const Harness& harness, size_t from, size_t to)
+{
+    for (const auto& output : harness.outputs)
+        for (size_t i = from; i < std::min (to, output.size()); ++i)
+            if (output[i] != 0.0f)
+                return false;
+
+    return true;
+}
 } // namespace stemsnode

@@ -14,6 +14,7 @@ namespace
 using fakestems::fakeStems;
 using stemsnode::Harness;
 using stemsnode::inputSample;
+using stemsnode::isSilent;
 
 constexpr int latency = 6742;
 constexpr int preRoll = 3670;
@@ -50,16 +51,6 @@ int countMisplaced (const Harness& harness, size_t from, size_t to)
             count += harness.outputs[channel][i] != expectedStem (harness, channel, i) && harness.outputs[channel][i] != 0.0f ? 1 : 0;
 
     return count;
-}
-
-bool isSilent (const Harness& harness, size_t from, size_t to)
-{
-    for (const auto& output : harness.outputs)
-        for (size_t i = from; i < std::min (to, output.size()); ++i)
-            if (output[i] != 0.0f)
-                return false;
-
-    return true;
 }
 
 // Collects the messages written to the framework's logger.

@@ -12,6 +12,7 @@
 namespace
 {
 using stemsnode::Harness;
+using stemsnode::isSilent;
 
 // The largest |stem - input / 4| over host samples [from, to) of every stem bus, the stems taken to
 // lag the input by `latency` (fractional at rates that are resampled: 3072 samples at 44.1 kHz carry
@@ -32,16 +33,6 @@ double largestStemError (const Harness& harness, double latency, size_t from, si
     }
 
     return largest;
-}
-
-bool isSilent (const Harness& harness, size_t from, size_t to)
-{
-    for (const auto& output : harness.outputs)
-        for (size_t i = from; i < std::min (to, output.size()); ++i)
-            if (output[i] != 0.0f)
-                return false;
-
-    return true;
 }
 
 // Each stem is a quarter of the dithered input's reconstruction: a quarter of the 3.05e-5 of the

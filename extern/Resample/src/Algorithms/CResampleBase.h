@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 // Result codes of the resampler's handle interface, shared with the foundation library.
@@ -108,6 +109,41 @@ protected:
     // Unit of the table position: 1/128 of an entry, so a wing of N entries spans N x 128 positions.
     static constexpr int positionsPerEntry = 128;
     static constexpr int samplesPerZeroCrossingDefault = 256;
+
+    // Where output k of a job reads, whatever the sample type: the left wing runs back from frame base,
+    // the right wing forward from base + 1, each from its first table position in steps of the job's
+    // tableStep, for as many taps as stay inside the table and inside the job's frames.
+    struct Wings
+    {
+        int64_t base;
+        int64_t leftStart;
+        int64_t rightStart;
+        int64_t numLeft;
+        int64_t numRight;
+    };
+
+    Wings wingsFor (const FilterJob& job, int k) const
+    {
+        const int step = job.tableStep;
+        const int64_t leftEnd = int64_t (tableSize) * positionsPerEntry;
+        const int64_t rightEnd = leftEnd - positionsPerEntry;
+
+        const auto position = int64_t ((job.startTime + double (k) * job.step) * 32768.0);
+        const auto base = position >> 15;
+        const auto leftPhase = position & 0x7FFF;
+        const auto rightPhase = (-position) & 0x7FFF;
+
+        const auto leftStart = (leftPhase * step) >> 15;
+        auto rightStart = (rightPhase * step) >> 15;
+        if (rightPhase == 0)
+            rightStart += step;
+
+        auto numLeft = leftStart < leftEnd ? (leftEnd - 1 - leftStart) / step + 1 : int64_t (0);
+        auto numRight = rightStart < rightEnd ? (rightEnd - 1 - rightStart) / step + 1 : int64_t (0);
+        numLeft = std::clamp<int64_t> (numLeft, 0, base - job.lowestFrame + 1);
+        numRight = std::clamp<int64_t> (numRight, 0, job.endFrame - base - 1);
+        return { base, leftStart, rightStart, numLeft, numRight };
+    }
 
     int runProcess (const void* input, void* output, float inputRate, float outputRate, int numChannels, int numFrames);
     virtual void filter (const FilterJob& job) const = 0;

@@ -2,8 +2,6 @@
 
 #include "Algorithms/KaiserSinc.h"
 
-#include <algorithm>
-
 CResampleFloat::CResampleFloat (int interpolatorLength, int maxInputFrames, int numChannels)
     : CResampleBase (interpolatorLength, maxInputFrames, numChannels, false)
 {
@@ -37,27 +35,11 @@ void CResampleFloat::filter (const FilterJob& job) const
     const auto* differences = static_cast<const float*> (tableDifferences);
     const int numChannels = job.numChannels;
     const int step = job.tableStep;
-    const int64_t leftEnd = int64_t (tableSize) * positionsPerEntry;
-    const int64_t rightEnd = leftEnd - positionsPerEntry;
     constexpr float fractionScale = 1.0f / float (positionsPerEntry);
 
     for (int k = 0; k < job.numOutputs; ++k)
     {
-        const auto position = int64_t ((job.startTime + double (k) * job.step) * 32768.0);
-        const auto base = position >> 15;
-        const auto leftPhase = position & 0x7FFF;
-        const auto rightPhase = (-position) & 0x7FFF;
-
-        const auto leftStart = (leftPhase * step) >> 15;
-        auto rightStart = (rightPhase * step) >> 15;
-        if (rightPhase == 0)
-            rightStart += step;
-
-        // Taps of each wing, kept inside the frames the buffer holds.
-        auto numLeft = leftStart < leftEnd ? (leftEnd - 1 - leftStart) / step + 1 : int64_t (0);
-        auto numRight = rightStart < rightEnd ? (rightEnd - 1 - rightStart) / step + 1 : int64_t (0);
-        numLeft = std::clamp<int64_t> (numLeft, 0, base - job.lowestFrame + 1);
-        numRight = std::clamp<int64_t> (numRight, 0, job.endFrame - base - 1);
+        const auto [base, leftStart, rightStart, numLeft, numRight] = wingsFor (job, k);
 
         for (int c = 0; c < numChannels; ++c)
         {

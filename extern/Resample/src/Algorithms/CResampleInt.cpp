@@ -39,26 +39,11 @@ void CResampleInt::filter (const FilterJob& job) const
     const auto* differences = static_cast<const int16_t*> (tableDifferences);
     const int numChannels = job.numChannels;
     const int step = job.tableStep;
-    const int64_t leftEnd = int64_t (tableSize) * positionsPerEntry;
-    const int64_t rightEnd = leftEnd - positionsPerEntry;
     const auto gainQ15 = int64_t (job.gain * 32768.0f);
 
     for (int k = 0; k < job.numOutputs; ++k)
     {
-        const auto position = int64_t ((job.startTime + double (k) * job.step) * 32768.0);
-        const auto base = position >> 15;
-        const auto leftPhase = position & 0x7FFF;
-        const auto rightPhase = (-position) & 0x7FFF;
-
-        const auto leftStart = (leftPhase * step) >> 15;
-        auto rightStart = (rightPhase * step) >> 15;
-        if (rightPhase == 0)
-            rightStart += step;
-
-        auto numLeft = leftStart < leftEnd ? (leftEnd - 1 - leftStart) / step + 1 : int64_t (0);
-        auto numRight = rightStart < rightEnd ? (rightEnd - 1 - rightStart) / step + 1 : int64_t (0);
-        numLeft = std::clamp<int64_t> (numLeft, 0, base - job.lowestFrame + 1);
-        numRight = std::clamp<int64_t> (numRight, 0, job.endFrame - base - 1);
+        const auto [base, leftStart, rightStart, numLeft, numRight] = wingsFor (job, k);
 
         for (int c = 0; c < numChannels; ++c)
         {

@@ -6,8 +6,8 @@
 
 namespace
 {
-// Parameter trees run timers, which need a message manager; the thread that runs the tests is the
-// message thread.
+// Parameter trees and properties files run timers, which need a message manager; the thread that runs
+// the tests is the message thread.
 class JuceEnvironment : public ::testing::Environment
 {
 public:
