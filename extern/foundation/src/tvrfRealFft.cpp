@@ -205,7 +205,7 @@ void rfftInverseInPlace (float* a, int order, const int* reversal, const float* 
 
 namespace
 {
-    constexpr int headerBytes = 64; // the spec record, padded so that the tables stay aligned
+    constexpr int headerBytes = 64; // the transform description, padded so that the tables stay aligned
 
     long long specBytes (int order)
     {
@@ -225,7 +225,7 @@ kernels::KernelStatus rfftKernelGetSize (int order, int flag, int* specSize, int
     if (! orderSupported (order))
         return status::fftOrder;
     *specSize = int (specBytes (order));
-    *initSize = 0; // the tables are built straight into the spec memory
+    *initSize = 0; // the tables are built straight into the caller's description memory
     *workSize = 0; // both directions run in place in the destination
     return status::ok;
 }
