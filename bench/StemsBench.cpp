@@ -180,9 +180,19 @@ public:
     {
         ConsoleReporter::ReportRuns (runs);
 
+        // With --benchmark_repetitions the summary keeps each benchmark's least disturbed repetition,
+        // the one of the lowest CPU figure: on a loaded machine other jobs only ever add to it.
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && ! run.error_occurred && run.iterations > 0)
-                results[run.run_name.function_name + "/" + run.run_name.args] = run.counters;
+        {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+                continue;
+
+            const auto name = run.run_name.function_name + "/" + run.run_name.args;
+            const auto known = results.find (name);
+
+            if (known == results.end() || cpuOf (run.counters) < cpuOf (known->second))
+                results[name] = run.counters;
+        }
     }
 
     void printSummary() const
@@ -231,6 +241,11 @@ public:
     }
 
 private:
+    static double cpuOf (const benchmark::UserCounters& counters)
+    {
+        return counters.count ("total_cpu") != 0 ? value (counters, "total_cpu") : value (counters, "network_cpu");
+    }
+
     static double value (const benchmark::UserCounters& counters, const std::string& name)
     {
         const auto c = counters.find (name);
