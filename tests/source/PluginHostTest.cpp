@@ -311,3 +311,44 @@ TEST_F (PluginHost, RefusesAChunkOfAnotherVersion)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F (PluginHost, ARefusedChunkLeavesWhatTheHostHadRestored)
+{
+    for (int i = 0; i < 18; ++i)
+    {
+        auto* p = instance->getParameters()[i];
+        p->setValueNotifyingHost (p->getNumSteps() == 2 ? 1.0f - p->getDefaultValue() : 0.15f + 0.04f * (float) i);
+    }
+
+    std::vector<float> restored;
+
+    for (int i = 0; i < 18; ++i)
+        restored.push_back (instance->getParameters()[i]->getValue());
+
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    auto withoutParameters = readPluginTree (saved);
+    withoutParameters.removeAllChildren (nullptr);
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock state;
+    } refused[] = {
+        { "not a host state", juce::MemoryBlock ("garbage", 7) },
+        { "a foreign tree", withPluginTree (saved, juce::ValueTree ("SomeOtherPlugin")) },
+        { "no parameters", withPluginTree (saved, withoutParameters) },
+    };
+
+    for (const auto& c : refused)
+    {
+        instance->setStateInformation (c.state.getData(), (int) c.state.getSize());
+
+        for (int i = 0; i < 18; ++i)
+            EXPECT_NEAR (instance->getParameters()[i]->getValue(), restored[(size_t) i], 1.0e-6f)
+                << c.what << ": " << instance->getParameters()[i]->getName (100);
+    }
+}
+} // namespace
