@@ -182,6 +182,30 @@ TEST_F (PluginHost, BypassIsTheInputDelayedByExactlyTheReportedLatencyWithASilen
     }
 }
 
+// No separation outside 11025 to 192000 Hz: the main output is the input, aligned as in bypass.
+TEST_F (PluginHost, AtAnUnsupportedRateTheOutputIsTheInputDelayedByTheReportedLatency)
+{
+    setOutputLayout (*instance, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
+    setParameterText (*instance, "FrequencyRangeLow", "200");
+    setParameterText (*instance, "FrequencyRangeHigh", "5000");
+
+    for (const auto sampleRate : { 8000.0, 384000.0 })
+    {
+        prepare (*instance, sampleRate, 512);
+        const auto latency = instance->getLatencySamples();
+        ASSERT_GT (latency, 0) << sampleRate;
+
+        const auto input = makeNoise (2, latency + 8192, 11);
+        const auto output = render (*instance, input, { 512 }, 4);
+
+        EXPECT_EQ (maxDelayedError (output, 0, input, 0, latency), 0.0f) << sampleRate;
+        EXPECT_EQ (maxDelayedError (output, 1, input, 1, latency), 0.0f) << sampleRate;
+        EXPECT_EQ (output.getMagnitude (2, 0, output.getNumSamples()), 0.0f) << sampleRate;
+        EXPECT_EQ (output.getMagnitude (3, 0, output.getNumSamples()), 0.0f) << sampleRate;
+        instance->releaseResources();
+    }
+}
+
 TEST_F (PluginHost, BypassStaysAlignedForEveryBlockSizeAndForAMonoInput)
 {
     prepare (*instance, 44100.0, 4096);
