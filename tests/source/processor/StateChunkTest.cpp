@@ -302,7 +302,7 @@ TEST_F (StateChunkTest, LimitsStoredEditorSizes)
 
     for (const auto& c : cases)
     {
-        const auto limited = StateChunk::limitEditorSpec (c.stored);
+        const auto limited = limitEditorSpec (c.stored);
         EXPECT_EQ (limited.width, c.limited.width) << c.stored.width << "|" << c.stored.scale;
         EXPECT_FLOAT_EQ (limited.scale, c.limited.scale) << c.stored.width << "|" << c.stored.scale;
     }
