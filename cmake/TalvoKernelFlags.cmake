@@ -5,7 +5,9 @@
 # -ffp-contract=off keeps every product and sum rounded on its own, as the kernels promise;
 # -fno-tree-loop-distribute-patterns keeps the compiler from turning fill loops into memset calls.
 set(TALVO_KERNEL_COMMON_FLAGS -ffp-contract=off -fno-tree-loop-distribute-patterns)
-set(TALVO_KERNEL_FLAGS_AVX -mavx ${TALVO_KERNEL_COMMON_FLAGS})
+# What every AVX-built target needs, kernels or not (a benchmark's auto-vectorised loops too).
+set(TALVO_AVX_FLAGS -mavx)
+set(TALVO_KERNEL_FLAGS_AVX ${TALVO_AVX_FLAGS} ${TALVO_KERNEL_COMMON_FLAGS})
 set(TALVO_KERNEL_FLAGS_SSE4 -msse4.2 ${TALVO_KERNEL_COMMON_FLAGS})
 set(TALVO_KERNEL_FLAGS_SSE3 -msse3 ${TALVO_KERNEL_COMMON_FLAGS})
 # The SSE3 build's operations that run on SSE2-only processors too.

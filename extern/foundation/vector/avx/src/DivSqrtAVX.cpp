@@ -39,13 +39,17 @@ namespace
         _mm_prefetch (reinterpret_cast<const char*> (p) + distance, _MM_HINT_T0);
     }
 
+    // mask ? a : b for a comparison mask. Not blendv: GCC lowers that through 256-bit integer
+    // compares, which AVX lacks, into lane-by-lane code.
+    inline __m256 select (__m256 mask, __m256 a, __m256 b) { return _mm256_or_ps (_mm256_and_ps (mask, a), _mm256_andnot_ps (mask, b)); }
+
     // Division of 8 lanes from the reciprocal estimate with two correction terms; lanes with a zero
     // divisor take infinity with the dividend's sign, or the quiet NaN for a zero or NaN dividend.
     inline __m256 divGroup (__m256 divisor, __m256 dividend, int& zeroSeen)
     {
         const auto one = _mm256_set1_ps (1.0f);
         const auto zeros = _mm256_cmp_ps (divisor, _mm256_setzero_ps(), _CMP_EQ_OQ);
-        const auto d = _mm256_blendv_ps (divisor, one, zeros);
+        const auto d = select (zeros, one, divisor);
         const auto r = _mm256_rcp_ps (d);
         const auto e = _mm256_sub_ps (one, _mm256_mul_ps (d, r));
         const auto q0 = _mm256_mul_ps (dividend, r);
@@ -60,8 +64,8 @@ namespace
             // A NaN dividend compares unequal to itself, so "not zero and not NaN" is one ordered test.
             const auto ordinary = _mm256_cmp_ps (dividend, _mm256_setzero_ps(), _CMP_NEQ_OQ);
             const auto signedInfinity = _mm256_or_ps (_mm256_and_ps (dividend, signMask), infinity);
-            const auto special = _mm256_blendv_ps (quietNaN, signedInfinity, ordinary);
-            q = _mm256_blendv_ps (q, special, zeros);
+            const auto special = select (ordinary, signedInfinity, quietNaN);
+            q = select (zeros, special, q);
         }
         return q;
     }
