@@ -23,7 +23,6 @@
 
 namespace
 {
-using tavrin::kernels::VectorKernelTable;
 namespace generic = tavrin::generic;
 
 const int sizes[] = { 64, 1024, 16384 };
@@ -38,55 +37,55 @@ struct Arrays
 
 using Loop = std::function<void (const Arrays&, int)>;
 
-// One operation in its five implementations: portable, auto-vectorised, then the three builds.
+// One operation in its five implementations: portable, auto-vectorised, then the three builds, each
+// one direct call inside one std::function, so that every implementation pays the same overhead.
 struct Operation
 {
     const char* name;
     Loop portable, autovec;
-    std::function<void (const VectorKernelTable&, const Arrays&, int)> kernel;
-    float lo, hi; // srcDst values
+    Loop kernels[3]; // AVX, SSE4, SSE3
+    float lo, hi;    // srcDst values
 };
+
+// The three builds' lambdas around one call written against k, a constant table.
+#define TALVO_BUILDS(call)                                                                   \
+    {                                                                                        \
+        [] (auto& x, int n) { constexpr auto& k = tavrin::kernels::vectorKernelsAVX; call; },  \
+            [] (auto& x, int n) { constexpr auto& k = tavrin::kernels::vectorKernelsSSE4; call; }, \
+            [] (auto& x, int n) { constexpr auto& k = tavrin::kernels::vectorKernelsSSE3; call; }  \
+    }
 
 const Operation operations[] = {
     { "zero", [] (auto& x, int n) { generic::zero (x.dst, n); }, [] (auto& x, int n) { autovec::zero (x.dst, n); },
-      [] (auto& k, auto& x, int n) { k.vecZero (x.dst, n); }, -1, 1 },
+      TALVO_BUILDS (k.vecZero (x.dst, n)), -1, 1 },
     { "replaceBelow", [] (auto& x, int n) { generic::replaceBelow (x.dst, 0.0f, 0.5f, n); },
       [] (auto& x, int n) { autovec::replaceBelow (x.dst, n, 0.0f, 0.5f); },
-      [] (auto& k, auto& x, int n) { k.vecReplaceBelow (x.dst, n, 0.0f, 0.5f); }, -1, 1 },
+      TALVO_BUILDS (k.vecReplaceBelow (x.dst, n, 0.0f, 0.5f)), -1, 1 },
     { "replaceAbove", [] (auto& x, int n) { generic::replaceAbove (x.dst, 0.0f, -0.5f, n); },
       [] (auto& x, int n) { autovec::replaceAbove (x.dst, n, 0.0f, -0.5f); },
-      [] (auto& k, auto& x, int n) { k.vecReplaceAbove (x.dst, n, 0.0f, -0.5f); }, -1, 1 },
+      TALVO_BUILDS (k.vecReplaceAbove (x.dst, n, 0.0f, -0.5f)), -1, 1 },
     { "addConst", [] (auto& x, int n) { generic::addConst (x.dst, 0.25f, n); },
       [] (auto& x, int n) { autovec::addConst (0.25f, x.dst, n); },
-      [] (auto& k, auto& x, int n) { k.vecAddConst (0.25f, x.dst, n); }, -1, 1 },
+      TALVO_BUILDS (k.vecAddConst (0.25f, x.dst, n)), -1, 1 },
     { "mulConst", [] (auto& x, int n) { generic::mulConst (x.dst, -1.0f, n); },
       [] (auto& x, int n) { autovec::mulConst (-1.0f, x.dst, n); },
-      [] (auto& k, auto& x, int n) { k.vecMulConst (-1.0f, x.dst, n); }, -1, 1 },
+      TALVO_BUILDS (k.vecMulConst (-1.0f, x.dst, n)), -1, 1 },
     { "add", [] (auto& x, int n) { generic::add (x.dst, x.a, n); }, [] (auto& x, int n) { autovec::add (x.a, x.dst, n); },
-      [] (auto& k, auto& x, int n) { k.vecAdd (x.a, x.dst, n); }, -1, 1 },
+      TALVO_BUILDS (k.vecAdd (x.a, x.dst, n)), -1, 1 },
     { "sub", [] (auto& x, int n) { generic::sub (x.dst, x.a, n); }, [] (auto& x, int n) { autovec::sub (x.a, x.dst, n); },
-      [] (auto& k, auto& x, int n) { k.vecSub (x.a, x.dst, n); }, -1, 1 },
+      TALVO_BUILDS (k.vecSub (x.a, x.dst, n)), -1, 1 },
     { "mul", [] (auto& x, int n) { generic::mul (x.dst, x.a, n); }, [] (auto& x, int n) { autovec::mul (x.a, x.dst, n); },
-      [] (auto& k, auto& x, int n) { k.vecMul (x.a, x.dst, n); }, -1, 1 },
+      TALVO_BUILDS (k.vecMul (x.a, x.dst, n)), -1, 1 },
     { "addProduct", [] (auto& x, int n) { generic::addProduct (x.dst, x.a, x.b, n); },
       [] (auto& x, int n) { autovec::addProduct (x.a, x.b, x.dst, n); },
-      [] (auto& k, auto& x, int n) { k.vecAddProduct (x.a, x.b, x.dst, n); }, -1, 1 },
+      TALVO_BUILDS (k.vecAddProduct (x.a, x.b, x.dst, n)), -1, 1 },
     { "div", [] (auto& x, int n) { generic::div (x.dst, x.a, n); }, [] (auto& x, int n) { autovec::div (x.a, x.dst, n); },
-      [] (auto& k, auto& x, int n) { k.vecDiv (x.a, x.dst, n); }, -1, 1 },
+      TALVO_BUILDS (k.vecDiv (x.a, x.dst, n)), -1, 1 },
     { "sqrt", [] (auto& x, int n) { generic::sqrt (x.dst, n); }, [] (auto& x, int n) { autovec::sqrt (x.dst, n); },
-      [] (auto& k, auto& x, int n) { k.vecSqrt (x.dst, n); }, 0.5f, 4 },
+      TALVO_BUILDS (k.vecSqrt (x.dst, n)), 0.5f, 4 },
     { "abs", [] (auto& x, int n) { generic::abs (x.dst, n); }, [] (auto& x, int n) { autovec::abs (x.dst, n); },
-      [] (auto& k, auto& x, int n) { k.vecAbs (x.dst, n); }, -1, 1 },
+      TALVO_BUILDS (k.vecAbs (x.dst, n)), -1, 1 },
 };
-
-const VectorKernelTable* buildTable (const std::string& name)
-{
-    if (name == "AVX")
-        return &tavrin::kernels::vectorKernelsAVX;
-    if (name == "SSE4")
-        return &tavrin::kernels::vectorKernelsSSE4;
-    return &tavrin::kernels::vectorKernelsSSE3;
-}
 
 void runOperation (benchmark::State& state, const Operation& op, const std::string& implementation)
 {
@@ -111,10 +110,7 @@ void runOperation (benchmark::State& state, const Operation& op, const std::stri
     else if (implementation == "autovec")
         run = op.autovec;
     else
-    {
-        const auto* table = buildTable (implementation);
-        run = [&op, table] (const Arrays& x, int len) { op.kernel (*table, x, len); };
-    }
+        run = op.kernels[implementation == std::string ("AVX") ? 0 : implementation == std::string ("SSE4") ? 1 : 2];
     for (auto _ : state)
     {
         run (arrays, n);
