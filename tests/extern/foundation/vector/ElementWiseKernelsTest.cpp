@@ -286,6 +286,36 @@ TEST (ZeroFill, WritesExactlyTheBytesAsked)
             }
 }
 
+// The AVX value fills write count copies of their value and nothing else, aligned or not.
+TEST (ZeroFill, ValueFillsOfTheAvxBuild)
+{
+    const int64_t counts[] = { 1, 3, 16, 63, 64, 100, 257, 8191, 9000, 70001 };
+    for (size_t elementSize : { size_t (1), size_t (2), size_t (4) })
+        for (auto count : counts)
+            for (size_t offset : { size_t (0), size_t (1), size_t (2), size_t (4), size_t (12), size_t (36) })
+            {
+                const auto bytes = size_t (count) * elementSize;
+                std::vector<unsigned char> buffer (bytes + 256, 0xEE);
+                auto* start = buffer.data() + 64 + offset;
+                const uint32_t value = 0x8badf00du;
+                if (elementSize == 4)
+                    tavrin::kernels::fill32_AVX (value, start, count);
+                else if (elementSize == 2)
+                    tavrin::kernels::fill16_AVX (uint16_t (value), start, count);
+                else
+                    tavrin::kernels::fill8_AVX (uint8_t (value), start, count);
+                size_t wrong = 0;
+                for (size_t i = 0; i < buffer.size(); ++i)
+                {
+                    const auto at = buffer.data() + i;
+                    const bool inside = at >= start && at < start + bytes;
+                    const auto expected = inside ? uint8_t (value >> (8 * (size_t (at - start) % elementSize))) : 0xEE;
+                    wrong += buffer[i] != expected;
+                }
+                EXPECT_EQ (wrong, 0u) << elementSize << "-byte value, count " << count << " +" << offset;
+            }
+}
+
 // The byte count of vecZero is formed in 64 bits: 2^29 floats and more are one fill, never an
 // overflowed count (which would clear nothing or too little).
 TEST (ZeroFill, LengthsOfTwoToTheTwentyNineFloatsAndMore)

@@ -26,6 +26,10 @@ KernelStatus vecAbs_AVX (float* srcDst, int len);
 // Bodies that other code calls directly. They check nothing: bytes > 0, len >= 1.
 void* zeroBytes_AVX (void* dst, int64_t bytes);          // ordinary stores
 void* zeroBytesStreaming_AVX (void* dst, int64_t bytes); // non-temporal above the largest cache
+// count copies of a value, with the zero-fill's block scheme; count > 0. No caller in this product.
+void* fill32_AVX (uint32_t value, void* dst, int64_t count);
+void* fill16_AVX (uint16_t value, void* dst, int64_t count);
+void* fill8_AVX (uint8_t value, void* dst, int64_t count);
 int addProductKernel_AVX (const float* src1, const float* src2, float* srcDst, int len, int d1, int d2, int d3);
 int divKernel_AVX (const float* divisor, const float* dividend, float* dst, int len); // nonzero: a zero divisor
 int sqrtKernel_AVX (const float* src, float* dst, int len); // nonzero: an element below zero
