@@ -5,9 +5,10 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <fstream>
 #include <random>
 
-#include <unistd.h>
+#include <sys/mman.h>
 
 // Every element-wise kernel of every build against a double-precision reference, over awkward lengths,
 // every destination offset within a 32-byte line and an odd byte address, with canaries around every
@@ -316,22 +317,43 @@ TEST (ZeroFill, ValueFillsOfTheAvxBuild)
             }
 }
 
+// What the system could give without swapping (free memory and reclaimable caches), from
+// /proc/meminfo; 0 when it cannot be read.
+int64_t availableMemoryBytes()
+{
+    std::ifstream meminfo ("/proc/meminfo");
+    std::string key;
+    int64_t kilobytes = 0;
+    while (meminfo >> key >> kilobytes)
+    {
+        if (key == "MemAvailable:")
+            return kilobytes * 1024;
+        meminfo.ignore (256, '\n');
+    }
+    return 0;
+}
+
 // The byte count of vecZero is formed in 64 bits: 2^29 floats and more are one fill, never an
 // overflowed count (which would clear nothing or too little).
 TEST (ZeroFill, LengthsOfTwoToTheTwentyNineFloatsAndMore)
 {
     const int n = (1 << 29) + 5; // 2 GiB and 20 bytes
-    if (sysconf (_SC_AVPHYS_PAGES) * sysconf (_SC_PAGESIZE) < (int64_t (4) << 30))
-        GTEST_SKIP() << "less than 4 GiB of free memory";
-    // Left uninitialised: only the probed elements are set before each fill.
-    std::unique_ptr<float[]> data (new (std::nothrow) float[size_t (n) + 16]);
-    if (data == nullptr)
-        GTEST_SKIP() << "not enough memory for 2 GiB";
+    if (availableMemoryBytes() < (int64_t (4) << 30))
+        GTEST_SKIP() << "less than 4 GiB of memory available";
+    // Anonymous memory, asked for in huge pages where the system allows, so that touching 2 GiB costs
+    // a thousand page faults rather than half a million; only the probed elements are set.
+    const size_t bytes = (size_t (n) + 16) * sizeof (float);
+    void* memory = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        GTEST_SKIP() << "no 2 GiB mapping";
+    madvise (memory, bytes, MADV_HUGEPAGE);
+    const std::unique_ptr<void, std::function<void (void*)>> unmap (memory, [bytes] (void* p) { munmap (p, bytes); });
+    auto* data = static_cast<float*> (memory);
     for (const auto& build : builds)
     {
         for (size_t i : { size_t (0), size_t (4), size_t (1) << 28, (size_t (1) << 29) - 1, size_t (1) << 29, size_t (n) - 1, size_t (n) })
             data[i] = 1.0f;
-        ASSERT_EQ (build.kernels->vecZero (data.get(), n), 0) << build.name;
+        ASSERT_EQ (build.kernels->vecZero (data, n), 0) << build.name;
         for (size_t i : { size_t (0), size_t (4), size_t (1) << 28, (size_t (1) << 29) - 1, size_t (1) << 29, size_t (n) - 1 })
             EXPECT_EQ (data[i], 0.0f) << build.name << " at " << i;
         EXPECT_EQ (data[size_t (n)], 1.0f) << build.name << ": wrote past the end";
