@@ -1,0 +1,365 @@
+#include "RadixPlanAVX.h"
+#include "foundation/fft/RfftAVX.h"
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+// The radix complex FFT of the middle orders and the real split and merge steps.
+//
+// Decimation in time over bit-reversed order: after the stage that forms transforms of length L,
+// block b of L positions holds, in natural order, the transform of the inputs b' + i n / L, where b'
+// reverses the bits of b. A stage of radix r therefore finds its sub-transform c in slot rev (c)
+// (radix 4: slots 0, 2, 1, 3; radix 8: 0, 4, 2, 6, 1, 5, 3, 7).
+//
+// Layout between the passes: after the first pass, blocks of 4 positions (4 real parts, then 4
+// imaginary parts); from the second pass on, blocks of 8 (8 real parts, then 8 imaginary parts). The
+// inverse runs the same passes on data whose real and imaginary parts are exchanged on the way in and
+// out, which conjugates every rotation.
+namespace tavrin::kernels
+{
+namespace
+{
+    using V = __m256;
+
+    struct Cx
+    {
+        V re, im;
+    };
+
+    Cx operator+ (Cx a, Cx b) { return { _mm256_add_ps (a.re, b.re), _mm256_add_ps (a.im, b.im) }; }
+    Cx operator- (Cx a, Cx b) { return { _mm256_sub_ps (a.re, b.re), _mm256_sub_ps (a.im, b.im) }; }
+
+    // a times the twiddle w (w.im holds -sin).
+    Cx twiddle (Cx a, Cx w)
+    {
+        return { _mm256_sub_ps (_mm256_mul_ps (a.re, w.re), _mm256_mul_ps (a.im, w.im)),
+                 _mm256_add_ps (_mm256_mul_ps (a.re, w.im), _mm256_mul_ps (a.im, w.re)) };
+    }
+
+    // The sign bit of the odd lanes: xor negates the imaginary parts of interleaved values.
+    V negateOddLanes()
+    {
+        const int sign = int (0x80000000);
+        return _mm256_castsi256_ps (_mm256_set_epi32 (sign, 0, sign, 0, sign, 0, sign, 0));
+    }
+
+    Cx loadCx (const float* p) { return { _mm256_load_ps (p), _mm256_load_ps (p + 8) }; }
+    void storeCx (float* p, Cx a)
+    {
+        _mm256_store_ps (p, a.re);
+        _mm256_store_ps (p + 8, a.im);
+    }
+
+    // Eight positions as interleaved complex values; the inverse exchanges the parts back.
+    template <bool inverse>
+    void storeInterleaved (float* p, Cx a)
+    {
+        const V re = inverse ? a.im : a.re, im = inverse ? a.re : a.im;
+        const V lo = _mm256_unpacklo_ps (re, im), hi = _mm256_unpackhi_ps (re, im);
+        _mm256_storeu_ps (p, _mm256_permute2f128_ps (lo, hi, 0x20));
+        _mm256_storeu_ps (p + 8, _mm256_permute2f128_ps (lo, hi, 0x31));
+    }
+
+    // Length-4 DFT of x0..x3 (forward rotation -i), in place.
+    void radix4 (Cx& x0, Cx& x1, Cx& x2, Cx& x3)
+    {
+        const Cx a = x0 + x2, b = x0 - x2, c = x1 + x3, d = x1 - x3;
+        x0 = a + c;
+        x2 = a - c;
+        x1 = { _mm256_add_ps (b.re, d.im), _mm256_sub_ps (b.im, d.re) }; // b - i d
+        x3 = { _mm256_sub_ps (b.re, d.im), _mm256_add_ps (b.im, d.re) }; // b + i d
+    }
+
+    // Length-8 DFT of x[0..7], in place: two length-4 DFTs of the even and odd inputs, then W_8^p.
+    void radix8 (Cx* x)
+    {
+        // One unit in the last place above the float nearest sqrt (1/2).
+        const V h = _mm256_castsi256_ps (_mm256_set1_epi32 (0x3F3504F4));
+        Cx e0 = x[0], e1 = x[2], e2 = x[4], e3 = x[6];
+        Cx o0 = x[1], o1 = x[3], o2 = x[5], o3 = x[7];
+        radix4 (e0, e1, e2, e3);
+        radix4 (o0, o1, o2, o3);
+        const Cx w1 = { _mm256_mul_ps (h, _mm256_add_ps (o1.re, o1.im)), _mm256_mul_ps (h, _mm256_sub_ps (o1.im, o1.re)) };
+        const Cx w2 = { o2.im, _mm256_sub_ps (_mm256_setzero_ps(), o2.re) };
+        const Cx w3 = { _mm256_mul_ps (h, _mm256_sub_ps (o3.im, o3.re)),
+                        _mm256_sub_ps (_mm256_setzero_ps(), _mm256_mul_ps (h, _mm256_add_ps (o3.re, o3.im))) };
+        x[0] = e0 + o0;
+        x[4] = e0 - o0;
+        x[1] = e1 + w1;
+        x[5] = e1 - w1;
+        x[2] = e2 + w2;
+        x[6] = e2 - w2;
+        x[3] = e3 + w3;
+        x[7] = e3 - w3;
+    }
+
+    // Bit reversal and the first radix-4 stage: four runs of 4 inputs r0 .. r0 + 3, one from each
+    // quarter, give the length-4 transforms that go to blocks rev (r0 + t).
+    template <bool inverse>
+    void firstPass (const float* src, float* buf, int n, const int32_t* bitReverseTable)
+    {
+        const int quarter = n / 4;
+        const V negateOdd = negateOddLanes();
+        // rev (r0 + t) = rev (r0) + rev (t): t = 1, 2, 3 land n/8, n/16, 3n/16 blocks further on.
+        const int blockFloats = 8;
+        const int64_t offset1 = int64_t (n / 8) * blockFloats, offset2 = int64_t (n / 16) * blockFloats, offset3 = offset1 + offset2;
+        for (int r0 = 0; r0 < quarter; r0 += 4)
+        {
+            V y0 = _mm256_loadu_ps (src + 2 * r0);
+            V y1 = _mm256_loadu_ps (src + 2 * (r0 + quarter));
+            V y2 = _mm256_loadu_ps (src + 2 * (r0 + 2 * quarter));
+            V y3 = _mm256_loadu_ps (src + 2 * (r0 + 3 * quarter));
+            if (inverse)
+            {
+                y0 = _mm256_permute_ps (y0, 0xB1);
+                y1 = _mm256_permute_ps (y1, 0xB1);
+                y2 = _mm256_permute_ps (y2, 0xB1);
+                y3 = _mm256_permute_ps (y3, 0xB1);
+            }
+            // Interleaved arithmetic: each lane pair is one r.
+            const V a = _mm256_add_ps (y0, y2), b = _mm256_sub_ps (y0, y2);
+            const V c = _mm256_add_ps (y1, y3), d = _mm256_sub_ps (y1, y3);
+            const V minusId = _mm256_xor_ps (_mm256_permute_ps (d, 0xB1), negateOdd); // -i d
+            const V v0 = _mm256_add_ps (a, c), v2 = _mm256_sub_ps (a, c);
+            const V v1 = _mm256_add_ps (b, minusId), v3 = _mm256_sub_ps (b, minusId);
+
+            // Transpose: per r, the real parts of v0..v3, then their imaginary parts.
+            const V l01 = _mm256_unpacklo_ps (v0, v1), h01 = _mm256_unpackhi_ps (v0, v1);
+            const V l23 = _mm256_unpacklo_ps (v2, v3), h23 = _mm256_unpackhi_ps (v2, v3);
+            const V re02 = _mm256_shuffle_ps (l01, l23, _MM_SHUFFLE (1, 0, 1, 0));
+            const V im02 = _mm256_shuffle_ps (l01, l23, _MM_SHUFFLE (3, 2, 3, 2));
+            const V re13 = _mm256_shuffle_ps (h01, h23, _MM_SHUFFLE (1, 0, 1, 0));
+            const V im13 = _mm256_shuffle_ps (h01, h23, _MM_SHUFFLE (3, 2, 3, 2));
+
+            float* block = buf + 4 * int64_t (bitReverseTable[r0]);
+            _mm256_store_ps (block, _mm256_permute2f128_ps (re02, im02, 0x20));
+            _mm256_store_ps (block + offset1, _mm256_permute2f128_ps (re13, im13, 0x20));
+            _mm256_store_ps (block + offset2, _mm256_permute2f128_ps (re02, im02, 0x31));
+            _mm256_store_ps (block + offset3, _mm256_permute2f128_ps (re13, im13, 0x31));
+        }
+    }
+
+    // Radix 4 to length 16, two groups of 16 per step (lanes 0-3 the first, 4-7 the second), from
+    // the 4-wide to the 8-wide layout. twiddles: W_16^(p j) for p = 1..3, j = 0..3.
+    void secondPass (float* buf, int n, const float* twiddles)
+    {
+        const Cx w1 = { _mm256_broadcast_ps (reinterpret_cast<const __m128*> (twiddles)), _mm256_broadcast_ps (reinterpret_cast<const __m128*> (twiddles + 4)) };
+        const Cx w2 = { _mm256_broadcast_ps (reinterpret_cast<const __m128*> (twiddles + 8)), _mm256_broadcast_ps (reinterpret_cast<const __m128*> (twiddles + 12)) };
+        const Cx w3 = { _mm256_broadcast_ps (reinterpret_cast<const __m128*> (twiddles + 16)), _mm256_broadcast_ps (reinterpret_cast<const __m128*> (twiddles + 20)) };
+        for (int64_t g = 0; g < 2 * int64_t (n); g += 64)
+        {
+            float* p = buf + g;
+            Cx slot[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                const V lo = _mm256_load_ps (p + 8 * k), hi = _mm256_load_ps (p + 32 + 8 * k);
+                slot[k] = { _mm256_permute2f128_ps (lo, hi, 0x20), _mm256_permute2f128_ps (lo, hi, 0x31) };
+            }
+            Cx x0 = slot[0], x1 = twiddle (slot[2], w1), x2 = twiddle (slot[1], w2), x3 = twiddle (slot[3], w3);
+            radix4 (x0, x1, x2, x3);
+            _mm256_store_ps (p, _mm256_permute2f128_ps (x0.re, x1.re, 0x20));
+            _mm256_store_ps (p + 8, _mm256_permute2f128_ps (x0.im, x1.im, 0x20));
+            _mm256_store_ps (p + 16, _mm256_permute2f128_ps (x2.re, x3.re, 0x20));
+            _mm256_store_ps (p + 24, _mm256_permute2f128_ps (x2.im, x3.im, 0x20));
+            _mm256_store_ps (p + 32, _mm256_permute2f128_ps (x0.re, x1.re, 0x31));
+            _mm256_store_ps (p + 40, _mm256_permute2f128_ps (x0.im, x1.im, 0x31));
+            _mm256_store_ps (p + 48, _mm256_permute2f128_ps (x2.re, x3.re, 0x31));
+            _mm256_store_ps (p + 56, _mm256_permute2f128_ps (x2.im, x3.im, 0x31));
+        }
+    }
+
+    // One radix-4 stage forming transforms of length L over the 8-wide layout; the last stage writes
+    // interleaved values to out instead (out may be buf).
+    template <bool last, bool inverse>
+    void radix4Stage (float* buf, float* out, int n, int64_t length, const float* twiddles)
+    {
+        const int64_t span = length / 4;
+        for (int64_t base = 0; base < n; base += length)
+        {
+            const float* w = twiddles;
+            for (int64_t j = 0; j < span; j += 8, w += 48)
+            {
+                float* p = buf + 2 * (base + j);
+                Cx x0 = loadCx (p);
+                Cx x1 = twiddle (loadCx (p + 4 * span), loadCx (w));      // sub 1 in slot 2
+                Cx x2 = twiddle (loadCx (p + 2 * span), loadCx (w + 16)); // sub 2 in slot 1
+                Cx x3 = twiddle (loadCx (p + 6 * span), loadCx (w + 32));
+                radix4 (x0, x1, x2, x3);
+                if (last)
+                {
+                    float* o = out + 2 * (base + j);
+                    storeInterleaved<inverse> (o, x0);
+                    storeInterleaved<inverse> (o + 2 * span, x1);
+                    storeInterleaved<inverse> (o + 4 * span, x2);
+                    storeInterleaved<inverse> (o + 6 * span, x3);
+                }
+                else
+                {
+                    storeCx (p, x0);
+                    storeCx (p + 2 * span, x1);
+                    storeCx (p + 4 * span, x2);
+                    storeCx (p + 6 * span, x3);
+                }
+            }
+        }
+    }
+
+    template <bool last, bool inverse>
+    void radix8Stage (float* buf, float* out, int n, int64_t length, const float* twiddles)
+    {
+        constexpr int slotOf[8] = { 0, 4, 2, 6, 1, 5, 3, 7 };
+        const int64_t span = length / 8;
+        for (int64_t base = 0; base < n; base += length)
+        {
+            const float* w = twiddles;
+            for (int64_t j = 0; j < span; j += 8, w += 112)
+            {
+                float* p = buf + 2 * (base + j);
+                Cx x[8];
+                x[0] = loadCx (p);
+                for (int c = 1; c < 8; ++c)
+                    x[c] = twiddle (loadCx (p + 2 * span * slotOf[c]), loadCx (w + 16 * (c - 1)));
+                radix8 (x);
+                for (int q = 0; q < 8; ++q)
+                {
+                    if (last)
+                        storeInterleaved<inverse> (out + 2 * (base + j + q * span), x[q]);
+                    else
+                        storeCx (p + 2 * span * q, x[q]);
+                }
+            }
+        }
+    }
+
+    template <bool inverse>
+    void radixTransform (const float* src, float* dst, int n, const float* twiddles, const int32_t* bitReverseTable, float* work)
+    {
+        const bool dstAligned = (reinterpret_cast<uintptr_t> (dst) & 31) == 0;
+        float* buf = src != dst && dstAligned ? dst : work;
+        int m = 0;
+        while ((1 << m) < n)
+            ++m;
+        int radices[maxRadixStages];
+        const int stages = radixPlan (m, radices);
+
+        firstPass<inverse> (src, buf, n, bitReverseTable);
+        secondPass (buf, n, twiddles);
+        const float* w = twiddles + 24;
+        int64_t length = 16;
+        for (int stage = 1; stage < stages; ++stage)
+        {
+            const int r = radices[stage];
+            length *= r;
+            const bool last = stage == stages - 1;
+            if (r == 4)
+            {
+                if (last)
+                    radix4Stage<true, inverse> (buf, dst, n, length, w);
+                else
+                    radix4Stage<false, inverse> (buf, dst, n, length, w);
+            }
+            else if (last)
+                radix8Stage<true, inverse> (buf, dst, n, length, w);
+            else
+                radix8Stage<false, inverse> (buf, dst, n, length, w);
+            w += 2 * (r - 1) * (length / r);
+        }
+    }
+
+} // namespace
+
+void cfftForwardRadix_AVX (const float* src, float* dst, int n, const float* twiddles, const int32_t* bitReverseTable, float* work)
+{
+    radixTransform<false> (src, dst, n, twiddles, bitReverseTable, work);
+}
+
+void cfftInverseRadix_AVX (const float* src, float* dst, int n, const float* twiddles, const int32_t* bitReverseTable, float* work)
+{
+    radixTransform<true> (src, dst, n, twiddles, bitReverseTable, work);
+}
+
+// Both steps take bins k .. k+3 from the front and their mirrors n-k .. n-k-3 from the back. The front
+// is loaded with its pairs exchanged (k+1, k, k+3, k+2) and the back with its halves exchanged
+// (n-k-1, n-k, n-k-3, n-k-2), so that lane i of both holds a mirror pair, in the order of the tables.
+// All inputs of a step are read before its outputs are written, so both run in place; the last step
+// meets bin n/2 from both sides and writes it twice with the same value.
+namespace
+{
+    constexpr int twoLevelBins = 1 << 18; // from here on the tables are two-level
+
+    struct MirrorPair
+    {
+        V front, back; // back as conj
+    };
+
+    MirrorPair loadMirrors (const float* data, int n, int k)
+    {
+        const V f = _mm256_permute_ps (_mm256_loadu_ps (data + 2 * k), 0x4E);
+        const V b = _mm256_loadu_ps (data + 2 * (n - k - 3));
+        return { f, _mm256_xor_ps (_mm256_permute2f128_ps (b, b, 0x01), negateOddLanes()) };
+    }
+
+    // low goes to bins k.., high (conjugated here) to n-k..
+    void storeMirrors (float* data, int n, int k, V low, V high)
+    {
+        const V conjHigh = _mm256_xor_ps (high, negateOddLanes());
+        _mm256_storeu_ps (data + 2 * k, _mm256_permute_ps (low, 0x4E));
+        _mm256_storeu_ps (data + 2 * (n - k - 3), _mm256_permute2f128_ps (conjHigh, conjHigh, 0x01));
+    }
+
+    // W^k = coarse[q] fine[r] for the four bins k = 1024 q + r .. (pairs exchanged like fine).
+    V twoLevelRoot (const float* table, int k)
+    {
+        const int q = (k - 1) >> 10, r = k - (q << 10);
+        const float* coarse = table + 2048 + 2 * q;
+        const V f = _mm256_load_ps (table + 2 * (r - 1));
+        return _mm256_addsub_ps (_mm256_mul_ps (_mm256_set1_ps (coarse[0]), f),
+                                 _mm256_mul_ps (_mm256_set1_ps (coarse[1]), _mm256_permute_ps (f, 0xB1)));
+    }
+} // namespace
+
+void rfftSplitForward_AVX (float* data, int n, const float* splitTable)
+{
+    const V negateAll = _mm256_set1_ps (-0.0f);
+    if (n < twoLevelBins)
+    {
+        for (int k = 1; k <= n / 2 - 3; k += 4)
+        {
+            const auto [f, conjB] = loadMirrors (data, n, k);
+            const V t = _mm256_load_ps (splitTable + 2 * (k - 1)); // (a, b) = (cos / 2, (1 - sin) / 2)
+            const V d = _mm256_sub_ps (f, conjB);
+            // p = (b - i a) d: (b d.re + a d.im, b d.im - a d.re)
+            const V p = _mm256_addsub_ps (_mm256_mul_ps (_mm256_movehdup_ps (t), d),
+                                          _mm256_mul_ps (_mm256_xor_ps (_mm256_moveldup_ps (t), negateAll), _mm256_permute_ps (d, 0xB1)));
+            storeMirrors (data, n, k, _mm256_add_ps (conjB, p), _mm256_sub_ps (f, p));
+        }
+        return;
+    }
+    const V half = _mm256_set1_ps (0.5f);
+    for (int k = 1; k <= n / 2 - 3; k += 4)
+    {
+        const auto [f, conjB] = loadMirrors (data, n, k);
+        const V w = twoLevelRoot (splitTable, k);
+        const V hf = _mm256_mul_ps (half, f), hb = _mm256_mul_ps (half, conjB);
+        const V s = _mm256_add_ps (hf, hb), d = _mm256_sub_ps (hf, hb);
+        // q = -i w d: (w.im d.re + w.re d.im, w.im d.im - w.re d.re)
+        const V q = _mm256_addsub_ps (_mm256_mul_ps (_mm256_movehdup_ps (w), d),
+                                      _mm256_mul_ps (_mm256_xor_ps (_mm256_moveldup_ps (w), negateAll), _mm256_permute_ps (d, 0xB1)));
+        storeMirrors (data, n, k, _mm256_add_ps (s, q), _mm256_sub_ps (s, q));
+    }
+}
+
+void rfftMergeInverse_AVX (const float* src, float* dst, int n, const float* mergeTable)
+{
+    for (int k = 1; k <= n / 2 - 3; k += 4)
+    {
+        const auto [f, conjB] = loadMirrors (src, n, k);
+        const V t = n < twoLevelBins ? _mm256_load_ps (mergeTable + 2 * (k - 1)) : twoLevelRoot (mergeTable, k); // W^k
+        const V s = _mm256_add_ps (f, conjB), d = _mm256_sub_ps (f, conjB);
+        // y = i conj (t) d: (t.im d.re - t.re d.im, t.im d.im + t.re d.re)
+        const V y = _mm256_addsub_ps (_mm256_mul_ps (_mm256_movehdup_ps (t), d), _mm256_mul_ps (_mm256_moveldup_ps (t), _mm256_permute_ps (d, 0xB1)));
+        storeMirrors (dst, n, k, _mm256_add_ps (s, y), _mm256_sub_ps (s, y));
+    }
+}
+} // namespace tavrin::kernels
