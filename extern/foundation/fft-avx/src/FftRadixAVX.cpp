@@ -18,6 +18,12 @@
 // out, which conjugates every rotation.
 namespace tavrin::kernels
 {
+#if defined(_MSC_VER)
+#define FFT_INLINE __forceinline
+#else
+#define FFT_INLINE inline __attribute__ ((always_inline))
+#endif
+
 namespace
 {
     using V = __m256;
@@ -27,25 +33,25 @@ namespace
         V re, im;
     };
 
-    Cx operator+ (Cx a, Cx b) { return { _mm256_add_ps (a.re, b.re), _mm256_add_ps (a.im, b.im) }; }
-    Cx operator- (Cx a, Cx b) { return { _mm256_sub_ps (a.re, b.re), _mm256_sub_ps (a.im, b.im) }; }
+    FFT_INLINE Cx operator+ (Cx a, Cx b) { return { _mm256_add_ps (a.re, b.re), _mm256_add_ps (a.im, b.im) }; }
+    FFT_INLINE Cx operator- (Cx a, Cx b) { return { _mm256_sub_ps (a.re, b.re), _mm256_sub_ps (a.im, b.im) }; }
 
     // a times the twiddle w (w.im holds -sin).
-    Cx twiddle (Cx a, Cx w)
+    FFT_INLINE Cx twiddle (Cx a, Cx w)
     {
         return { _mm256_sub_ps (_mm256_mul_ps (a.re, w.re), _mm256_mul_ps (a.im, w.im)),
                  _mm256_add_ps (_mm256_mul_ps (a.re, w.im), _mm256_mul_ps (a.im, w.re)) };
     }
 
     // The sign bit of the odd lanes: xor negates the imaginary parts of interleaved values.
-    V negateOddLanes()
+    FFT_INLINE V negateOddLanes()
     {
         const int sign = int (0x80000000);
         return _mm256_castsi256_ps (_mm256_set_epi32 (sign, 0, sign, 0, sign, 0, sign, 0));
     }
 
-    Cx loadCx (const float* p) { return { _mm256_load_ps (p), _mm256_load_ps (p + 8) }; }
-    void storeCx (float* p, Cx a)
+    FFT_INLINE Cx loadCx (const float* p) { return { _mm256_load_ps (p), _mm256_load_ps (p + 8) }; }
+    FFT_INLINE void storeCx (float* p, Cx a)
     {
         _mm256_store_ps (p, a.re);
         _mm256_store_ps (p + 8, a.im);
@@ -53,7 +59,7 @@ namespace
 
     // Eight positions as interleaved complex values; the inverse exchanges the parts back.
     template <bool inverse>
-    void storeInterleaved (float* p, Cx a)
+    FFT_INLINE void storeInterleaved (float* p, Cx a)
     {
         const V re = inverse ? a.im : a.re, im = inverse ? a.re : a.im;
         const V lo = _mm256_unpacklo_ps (re, im), hi = _mm256_unpackhi_ps (re, im);
@@ -62,7 +68,7 @@ namespace
     }
 
     // Length-4 DFT of x0..x3 (forward rotation -i), in place.
-    void radix4 (Cx& x0, Cx& x1, Cx& x2, Cx& x3)
+    FFT_INLINE void radix4 (Cx& x0, Cx& x1, Cx& x2, Cx& x3)
     {
         const Cx a = x0 + x2, b = x0 - x2, c = x1 + x3, d = x1 - x3;
         x0 = a + c;
@@ -71,73 +77,77 @@ namespace
         x3 = { _mm256_sub_ps (b.re, d.im), _mm256_add_ps (b.im, d.re) }; // b + i d
     }
 
-    // Length-8 DFT of x[0..7], in place: two length-4 DFTs of the even and odd inputs, then W_8^p.
-    void radix8 (Cx* x)
+    // Length-8 DFT from the length-4 DFTs e of the even and o of the odd inputs: out (p) = e (p) +
+    // W_8^p o (p), out (p + 4) = e (p) - W_8^p o (p); o is rotated in place.
+    FFT_INLINE void rotateOdd (Cx& o1, Cx& o2, Cx& o3)
     {
         // One unit in the last place above the float nearest sqrt (1/2).
         const V h = _mm256_castsi256_ps (_mm256_set1_epi32 (0x3F3504F4));
-        Cx e0 = x[0], e1 = x[2], e2 = x[4], e3 = x[6];
-        Cx o0 = x[1], o1 = x[3], o2 = x[5], o3 = x[7];
-        radix4 (e0, e1, e2, e3);
-        radix4 (o0, o1, o2, o3);
-        const Cx w1 = { _mm256_mul_ps (h, _mm256_add_ps (o1.re, o1.im)), _mm256_mul_ps (h, _mm256_sub_ps (o1.im, o1.re)) };
-        const Cx w2 = { o2.im, _mm256_sub_ps (_mm256_setzero_ps(), o2.re) };
-        const Cx w3 = { _mm256_mul_ps (h, _mm256_sub_ps (o3.im, o3.re)),
-                        _mm256_sub_ps (_mm256_setzero_ps(), _mm256_mul_ps (h, _mm256_add_ps (o3.re, o3.im))) };
-        x[0] = e0 + o0;
-        x[4] = e0 - o0;
-        x[1] = e1 + w1;
-        x[5] = e1 - w1;
-        x[2] = e2 + w2;
-        x[6] = e2 - w2;
-        x[3] = e3 + w3;
-        x[7] = e3 - w3;
+        const V zero = _mm256_setzero_ps();
+        o1 = { _mm256_mul_ps (h, _mm256_add_ps (o1.re, o1.im)), _mm256_mul_ps (h, _mm256_sub_ps (o1.im, o1.re)) };
+        o2 = { o2.im, _mm256_sub_ps (zero, o2.re) };
+        o3 = { _mm256_mul_ps (h, _mm256_sub_ps (o3.im, o3.re)), _mm256_sub_ps (zero, _mm256_mul_ps (h, _mm256_add_ps (o3.re, o3.im))) };
     }
 
-    // Bit reversal and the first radix-4 stage: four runs of 4 inputs r0 .. r0 + 3, one from each
-    // quarter, give the length-4 transforms that go to blocks rev (r0 + t).
+    // Bit reversal and the first radix-4 stage for the inputs r .. r+3 of each quarter: their length-4
+    // transforms go to blocks rev (r + t) = rev (r) + rev (t), t = 0..3, that is n/8, n/16 and 3n/16
+    // blocks apart.
     template <bool inverse>
-    void firstPass (const float* src, float* buf, int n, const int32_t* bitReverseTable)
+    FFT_INLINE void firstPassStep (const float* src, float* block, int n, int r)
     {
         const int quarter = n / 4;
         const V negateOdd = negateOddLanes();
-        // rev (r0 + t) = rev (r0) + rev (t): t = 1, 2, 3 land n/8, n/16, 3n/16 blocks further on.
-        const int blockFloats = 8;
-        const int64_t offset1 = int64_t (n / 8) * blockFloats, offset2 = int64_t (n / 16) * blockFloats, offset3 = offset1 + offset2;
-        for (int r0 = 0; r0 < quarter; r0 += 4)
+        const int64_t offset1 = int64_t (n), offset2 = int64_t (n / 2), offset3 = offset1 + offset2; // floats
+        V y0 = _mm256_loadu_ps (src + 2 * r);
+        V y1 = _mm256_loadu_ps (src + 2 * (r + quarter));
+        V y2 = _mm256_loadu_ps (src + 2 * (r + 2 * quarter));
+        V y3 = _mm256_loadu_ps (src + 2 * (r + 3 * quarter));
+        if (inverse)
         {
-            V y0 = _mm256_loadu_ps (src + 2 * r0);
-            V y1 = _mm256_loadu_ps (src + 2 * (r0 + quarter));
-            V y2 = _mm256_loadu_ps (src + 2 * (r0 + 2 * quarter));
-            V y3 = _mm256_loadu_ps (src + 2 * (r0 + 3 * quarter));
-            if (inverse)
-            {
-                y0 = _mm256_permute_ps (y0, 0xB1);
-                y1 = _mm256_permute_ps (y1, 0xB1);
-                y2 = _mm256_permute_ps (y2, 0xB1);
-                y3 = _mm256_permute_ps (y3, 0xB1);
-            }
-            // Interleaved arithmetic: each lane pair is one r.
-            const V a = _mm256_add_ps (y0, y2), b = _mm256_sub_ps (y0, y2);
-            const V c = _mm256_add_ps (y1, y3), d = _mm256_sub_ps (y1, y3);
-            const V minusId = _mm256_xor_ps (_mm256_permute_ps (d, 0xB1), negateOdd); // -i d
-            const V v0 = _mm256_add_ps (a, c), v2 = _mm256_sub_ps (a, c);
-            const V v1 = _mm256_add_ps (b, minusId), v3 = _mm256_sub_ps (b, minusId);
-
-            // Transpose: per r, the real parts of v0..v3, then their imaginary parts.
-            const V l01 = _mm256_unpacklo_ps (v0, v1), h01 = _mm256_unpackhi_ps (v0, v1);
-            const V l23 = _mm256_unpacklo_ps (v2, v3), h23 = _mm256_unpackhi_ps (v2, v3);
-            const V re02 = _mm256_shuffle_ps (l01, l23, _MM_SHUFFLE (1, 0, 1, 0));
-            const V im02 = _mm256_shuffle_ps (l01, l23, _MM_SHUFFLE (3, 2, 3, 2));
-            const V re13 = _mm256_shuffle_ps (h01, h23, _MM_SHUFFLE (1, 0, 1, 0));
-            const V im13 = _mm256_shuffle_ps (h01, h23, _MM_SHUFFLE (3, 2, 3, 2));
-
-            float* block = buf + 4 * int64_t (bitReverseTable[r0]);
-            _mm256_store_ps (block, _mm256_permute2f128_ps (re02, im02, 0x20));
-            _mm256_store_ps (block + offset1, _mm256_permute2f128_ps (re13, im13, 0x20));
-            _mm256_store_ps (block + offset2, _mm256_permute2f128_ps (re02, im02, 0x31));
-            _mm256_store_ps (block + offset3, _mm256_permute2f128_ps (re13, im13, 0x31));
+            y0 = _mm256_permute_ps (y0, 0xB1);
+            y1 = _mm256_permute_ps (y1, 0xB1);
+            y2 = _mm256_permute_ps (y2, 0xB1);
+            y3 = _mm256_permute_ps (y3, 0xB1);
         }
+        // Interleaved arithmetic: each lane pair is one r.
+        const V a = _mm256_add_ps (y0, y2), b = _mm256_sub_ps (y0, y2);
+        const V c = _mm256_add_ps (y1, y3), d = _mm256_sub_ps (y1, y3);
+        const V minusId = _mm256_xor_ps (_mm256_permute_ps (d, 0xB1), negateOdd); // -i d
+        const V v0 = _mm256_add_ps (a, c), v2 = _mm256_sub_ps (a, c);
+        const V v1 = _mm256_add_ps (b, minusId), v3 = _mm256_sub_ps (b, minusId);
+
+        // Transpose: per r, the real parts of v0..v3, then their imaginary parts.
+        const V l01 = _mm256_unpacklo_ps (v0, v1), h01 = _mm256_unpackhi_ps (v0, v1);
+        const V l23 = _mm256_unpacklo_ps (v2, v3), h23 = _mm256_unpackhi_ps (v2, v3);
+        const V re02 = _mm256_shuffle_ps (l01, l23, _MM_SHUFFLE (1, 0, 1, 0));
+        const V im02 = _mm256_shuffle_ps (l01, l23, _MM_SHUFFLE (3, 2, 3, 2));
+        const V re13 = _mm256_shuffle_ps (h01, h23, _MM_SHUFFLE (1, 0, 1, 0));
+        const V im13 = _mm256_shuffle_ps (h01, h23, _MM_SHUFFLE (3, 2, 3, 2));
+        _mm256_store_ps (block, _mm256_permute2f128_ps (re02, im02, 0x20));
+        _mm256_store_ps (block + offset1, _mm256_permute2f128_ps (re13, im13, 0x20));
+        _mm256_store_ps (block + offset2, _mm256_permute2f128_ps (re02, im02, 0x31));
+        _mm256_store_ps (block + offset3, _mm256_permute2f128_ps (re13, im13, 0x31));
+    }
+
+    // r and r + n/8 have neighbouring blocks (rev (r + n/8) = rev (r) + 1), so each step fills whole
+    // 64-byte pairs of blocks and reads its input runs in order; at large n the blocks and runs of one
+    // step are powers of two apart and would otherwise evict each other's half-used lines.
+    template <bool inverse>
+    void firstPass (const float* src, float* buf, int n, const int32_t* bitReverseTable)
+    {
+        for (int r = 0; r < n / 8; r += 4)
+        {
+            float* block = buf + 4 * int64_t (bitReverseTable[r]);
+            firstPassStep<inverse> (src, block, n, r);
+            firstPassStep<inverse> (src, block + 8, n, r + n / 8);
+        }
+    }
+
+    // Block k of two groups of 16 (at p and p + 32): lanes 0-3 the first group's, 4-7 the second's.
+    FFT_INLINE Cx twoGroups (const float* p)
+    {
+        const V lo = _mm256_load_ps (p), hi = _mm256_load_ps (p + 32);
+        return { _mm256_permute2f128_ps (lo, hi, 0x20), _mm256_permute2f128_ps (lo, hi, 0x31) };
     }
 
     // Radix 4 to length 16, two groups of 16 per step (lanes 0-3 the first, 4-7 the second), from
@@ -150,13 +160,7 @@ namespace
         for (int64_t g = 0; g < 2 * int64_t (n); g += 64)
         {
             float* p = buf + g;
-            Cx slot[4];
-            for (int k = 0; k < 4; ++k)
-            {
-                const V lo = _mm256_load_ps (p + 8 * k), hi = _mm256_load_ps (p + 32 + 8 * k);
-                slot[k] = { _mm256_permute2f128_ps (lo, hi, 0x20), _mm256_permute2f128_ps (lo, hi, 0x31) };
-            }
-            Cx x0 = slot[0], x1 = twiddle (slot[2], w1), x2 = twiddle (slot[1], w2), x3 = twiddle (slot[3], w3);
+            Cx x0 = twoGroups (p), x1 = twiddle (twoGroups (p + 16), w1), x2 = twiddle (twoGroups (p + 8), w2), x3 = twiddle (twoGroups (p + 24), w3);
             radix4 (x0, x1, x2, x3);
             _mm256_store_ps (p, _mm256_permute2f128_ps (x0.re, x1.re, 0x20));
             _mm256_store_ps (p + 8, _mm256_permute2f128_ps (x0.im, x1.im, 0x20));
@@ -205,28 +209,52 @@ namespace
         }
     }
 
+    // Sub c of a radix-8 stage sits in slot rev (c): slots 0-3 hold the even subs 0, 4, 2, 6 and
+    // slots 4-7 the odd subs 1, 5, 3, 7, so each half of the slots gives one length-4 DFT.
     template <bool last, bool inverse>
     void radix8Stage (float* buf, float* out, int n, int64_t length, const float* twiddles)
     {
-        constexpr int slotOf[8] = { 0, 4, 2, 6, 1, 5, 3, 7 };
-        const int64_t span = length / 8;
+        const int64_t span = length / 8, step = 2 * span;
         for (int64_t base = 0; base < n; base += length)
         {
-            const float* w = twiddles;
+            const float* w = twiddles; // per group of 8 positions: W^(c j) for c = 1..7, 16 floats each
             for (int64_t j = 0; j < span; j += 8, w += 112)
             {
                 float* p = buf + 2 * (base + j);
-                Cx x[8];
-                x[0] = loadCx (p);
-                for (int c = 1; c < 8; ++c)
-                    x[c] = twiddle (loadCx (p + 2 * span * slotOf[c]), loadCx (w + 16 * (c - 1)));
-                radix8 (x);
-                for (int q = 0; q < 8; ++q)
+                Cx e0 = loadCx (p);
+                Cx e2 = twiddle (loadCx (p + step), loadCx (w + 48));      // sub 4
+                Cx e1 = twiddle (loadCx (p + 2 * step), loadCx (w + 16));  // sub 2
+                Cx e3 = twiddle (loadCx (p + 3 * step), loadCx (w + 80));  // sub 6
+                radix4 (e0, e1, e2, e3);
+                Cx o0 = twiddle (loadCx (p + 4 * step), loadCx (w));       // sub 1
+                Cx o2 = twiddle (loadCx (p + 5 * step), loadCx (w + 64));  // sub 5
+                Cx o1 = twiddle (loadCx (p + 6 * step), loadCx (w + 32));  // sub 3
+                Cx o3 = twiddle (loadCx (p + 7 * step), loadCx (w + 96));  // sub 7
+                radix4 (o0, o1, o2, o3);
+                rotateOdd (o1, o2, o3);
+                const Cx y[8] = { e0 + o0, e1 + o1, e2 + o2, e3 + o3, e0 - o0, e1 - o1, e2 - o2, e3 - o3 };
+                if (last)
                 {
-                    if (last)
-                        storeInterleaved<inverse> (out + 2 * (base + j + q * span), x[q]);
-                    else
-                        storeCx (p + 2 * span * q, x[q]);
+                    float* o = out + 2 * (base + j);
+                    storeInterleaved<inverse> (o, y[0]);
+                    storeInterleaved<inverse> (o + step, y[1]);
+                    storeInterleaved<inverse> (o + 2 * step, y[2]);
+                    storeInterleaved<inverse> (o + 3 * step, y[3]);
+                    storeInterleaved<inverse> (o + 4 * step, y[4]);
+                    storeInterleaved<inverse> (o + 5 * step, y[5]);
+                    storeInterleaved<inverse> (o + 6 * step, y[6]);
+                    storeInterleaved<inverse> (o + 7 * step, y[7]);
+                }
+                else
+                {
+                    storeCx (p, y[0]);
+                    storeCx (p + step, y[1]);
+                    storeCx (p + 2 * step, y[2]);
+                    storeCx (p + 3 * step, y[3]);
+                    storeCx (p + 4 * step, y[4]);
+                    storeCx (p + 5 * step, y[5]);
+                    storeCx (p + 6 * step, y[6]);
+                    storeCx (p + 7 * step, y[7]);
                 }
             }
         }
@@ -293,7 +321,7 @@ namespace
         V front, back; // back as conj
     };
 
-    MirrorPair loadMirrors (const float* data, int n, int k)
+    FFT_INLINE MirrorPair loadMirrors (const float* data, int n, int k)
     {
         const V f = _mm256_permute_ps (_mm256_loadu_ps (data + 2 * k), 0x4E);
         const V b = _mm256_loadu_ps (data + 2 * (n - k - 3));
@@ -301,7 +329,7 @@ namespace
     }
 
     // low goes to bins k.., high (conjugated here) to n-k..
-    void storeMirrors (float* data, int n, int k, V low, V high)
+    FFT_INLINE void storeMirrors (float* data, int n, int k, V low, V high)
     {
         const V conjHigh = _mm256_xor_ps (high, negateOddLanes());
         _mm256_storeu_ps (data + 2 * k, _mm256_permute_ps (low, 0x4E));
@@ -309,7 +337,7 @@ namespace
     }
 
     // W^k = coarse[q] fine[r] for the four bins k = 1024 q + r .. (pairs exchanged like fine).
-    V twoLevelRoot (const float* table, int k)
+    FFT_INLINE V twoLevelRoot (const float* table, int k)
     {
         const int q = (k - 1) >> 10, r = k - (q << 10);
         const float* coarse = table + 2048 + 2 * q;
