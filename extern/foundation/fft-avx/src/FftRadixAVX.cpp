@@ -12,8 +12,8 @@
 // reverses the bits of b. A stage of radix r therefore finds its sub-transform c in slot rev (c)
 // (radix 4: slots 0, 2, 1, 3; radix 8: 0, 4, 2, 6, 1, 5, 3, 7).
 //
-// Layout between the passes: after the first pass, blocks of 4 positions (4 real parts, then 4
-// imaginary parts); from the second pass on, blocks of 8 (8 real parts, then 8 imaginary parts). The
+// Layout between the passes: blocks of 8 positions (8 real parts, then 8 imaginary parts); the first
+// two stages run in one pass from the interleaved input, the last stage writes interleaved values. The
 // inverse runs the same passes on data whose real and imaginary parts are exchanged on the way in and
 // out, which conjugates every rotation.
 namespace tavrin::kernels
@@ -89,15 +89,13 @@ namespace
         o3 = { _mm256_mul_ps (h, _mm256_sub_ps (o3.im, o3.re)), _mm256_sub_ps (zero, _mm256_mul_ps (h, _mm256_add_ps (o3.re, o3.im))) };
     }
 
-    // Bit reversal and the first radix-4 stage for the inputs r .. r+3 of each quarter: their length-4
-    // transforms go to blocks rev (r + t) = rev (r) + rev (t), t = 0..3, that is n/8, n/16 and 3n/16
-    // blocks apart.
+    // Bit reversal and the first radix-4 stage for the inputs r .. r+3 of each quarter. The transform
+    // of r + t belongs to block rev (r + t); a returns those of t = 0 and 1 (lanes 0-3 and 4-7, one
+    // output position per lane), b those of t = 2 and 3.
     template <bool inverse>
-    FFT_INLINE void firstPassStep (const float* src, float* block, int n, int r)
+    FFT_INLINE void firstStage (const float* src, int n, int r, Cx& a, Cx& b)
     {
         const int quarter = n / 4;
-        const V negateOdd = negateOddLanes();
-        const int64_t offset1 = int64_t (n), offset2 = int64_t (n / 2), offset3 = offset1 + offset2; // floats
         V y0 = _mm256_loadu_ps (src + 2 * r);
         V y1 = _mm256_loadu_ps (src + 2 * (r + quarter));
         V y2 = _mm256_loadu_ps (src + 2 * (r + 2 * quarter));
@@ -110,66 +108,60 @@ namespace
             y3 = _mm256_permute_ps (y3, 0xB1);
         }
         // Interleaved arithmetic: each lane pair is one r.
-        const V a = _mm256_add_ps (y0, y2), b = _mm256_sub_ps (y0, y2);
-        const V c = _mm256_add_ps (y1, y3), d = _mm256_sub_ps (y1, y3);
-        const V minusId = _mm256_xor_ps (_mm256_permute_ps (d, 0xB1), negateOdd); // -i d
-        const V v0 = _mm256_add_ps (a, c), v2 = _mm256_sub_ps (a, c);
-        const V v1 = _mm256_add_ps (b, minusId), v3 = _mm256_sub_ps (b, minusId);
+        const V c0 = _mm256_add_ps (y0, y2), c1 = _mm256_sub_ps (y0, y2);
+        const V c2 = _mm256_add_ps (y1, y3), c3 = _mm256_sub_ps (y1, y3);
+        const V minusId = _mm256_xor_ps (_mm256_permute_ps (c3, 0xB1), negateOddLanes()); // -i (y1 - y3)
+        const V v0 = _mm256_add_ps (c0, c2), v2 = _mm256_sub_ps (c0, c2);
+        const V v1 = _mm256_add_ps (c1, minusId), v3 = _mm256_sub_ps (c1, minusId);
 
         // Transpose: per r, the real parts of v0..v3, then their imaginary parts.
         const V l01 = _mm256_unpacklo_ps (v0, v1), h01 = _mm256_unpackhi_ps (v0, v1);
         const V l23 = _mm256_unpacklo_ps (v2, v3), h23 = _mm256_unpackhi_ps (v2, v3);
-        const V re02 = _mm256_shuffle_ps (l01, l23, _MM_SHUFFLE (1, 0, 1, 0));
+        const V re02 = _mm256_shuffle_ps (l01, l23, _MM_SHUFFLE (1, 0, 1, 0)); // t = 0 | t = 2
         const V im02 = _mm256_shuffle_ps (l01, l23, _MM_SHUFFLE (3, 2, 3, 2));
-        const V re13 = _mm256_shuffle_ps (h01, h23, _MM_SHUFFLE (1, 0, 1, 0));
+        const V re13 = _mm256_shuffle_ps (h01, h23, _MM_SHUFFLE (1, 0, 1, 0)); // t = 1 | t = 3
         const V im13 = _mm256_shuffle_ps (h01, h23, _MM_SHUFFLE (3, 2, 3, 2));
-        _mm256_store_ps (block, _mm256_permute2f128_ps (re02, im02, 0x20));
-        _mm256_store_ps (block + offset1, _mm256_permute2f128_ps (re13, im13, 0x20));
-        _mm256_store_ps (block + offset2, _mm256_permute2f128_ps (re02, im02, 0x31));
-        _mm256_store_ps (block + offset3, _mm256_permute2f128_ps (re13, im13, 0x31));
+        a = { _mm256_permute2f128_ps (re02, re13, 0x20), _mm256_permute2f128_ps (im02, im13, 0x20) };
+        b = { _mm256_permute2f128_ps (re02, re13, 0x31), _mm256_permute2f128_ps (im02, im13, 0x31) };
     }
 
-    // r and r + n/8 have neighbouring blocks (rev (r + n/8) = rev (r) + 1), so each step fills whole
-    // 64-byte pairs of blocks and reads its input runs in order; at large n the blocks and runs of one
-    // step are powers of two apart and would otherwise evict each other's half-used lines.
+    // The radix-4 stage to length 16 on two groups (lanes 0-3 and 4-7) from their four slots; each
+    // group's 16 values go to g0 and g1 in the 8-wide layout.
+    FFT_INLINE void secondStage (Cx s0, Cx s1, Cx s2, Cx s3, const Cx& w1, const Cx& w2, const Cx& w3, float* g0, float* g1)
+    {
+        Cx x0 = s0, x1 = twiddle (s2, w1), x2 = twiddle (s1, w2), x3 = twiddle (s3, w3);
+        radix4 (x0, x1, x2, x3);
+        _mm256_store_ps (g0, _mm256_permute2f128_ps (x0.re, x1.re, 0x20));
+        _mm256_store_ps (g0 + 8, _mm256_permute2f128_ps (x0.im, x1.im, 0x20));
+        _mm256_store_ps (g0 + 16, _mm256_permute2f128_ps (x2.re, x3.re, 0x20));
+        _mm256_store_ps (g0 + 24, _mm256_permute2f128_ps (x2.im, x3.im, 0x20));
+        _mm256_store_ps (g1, _mm256_permute2f128_ps (x0.re, x1.re, 0x31));
+        _mm256_store_ps (g1 + 8, _mm256_permute2f128_ps (x0.im, x1.im, 0x31));
+        _mm256_store_ps (g1 + 16, _mm256_permute2f128_ps (x2.re, x3.re, 0x31));
+        _mm256_store_ps (g1 + 24, _mm256_permute2f128_ps (x2.im, x3.im, 0x31));
+    }
+
+    // The first two stages in one pass. Group g of 16 (blocks 4g .. 4g+3) transforms the inputs
+    // rev (4g) + {0, n/8, n/16, 3n/16} of each quarter, so four runs of inputs r, r + n/8, r + n/16,
+    // r + 3n/16 fill the four slots of the groups of r + t, t = 0..3, which lie n, n/2 and 3n/2 floats
+    // from that of r. twiddles: W_16^(p j) for p = 1..3, j = 0..3.
     template <bool inverse>
-    void firstPass (const float* src, float* buf, int n, const int32_t* bitReverseTable)
+    void firstTwoStages (const float* src, float* buf, int n, const int32_t* bitReverseTable, const float* twiddles)
     {
-        for (int r = 0; r < n / 8; r += 4)
+        const auto broadcast = [] (const float* p) { return _mm256_broadcast_ps (reinterpret_cast<const __m128*> (p)); };
+        const Cx w1 = { broadcast (twiddles), broadcast (twiddles + 4) };
+        const Cx w2 = { broadcast (twiddles + 8), broadcast (twiddles + 12) };
+        const Cx w3 = { broadcast (twiddles + 16), broadcast (twiddles + 20) };
+        for (int r = 0; r < n / 16; r += 4)
         {
-            float* block = buf + 4 * int64_t (bitReverseTable[r]);
-            firstPassStep<inverse> (src, block, n, r);
-            firstPassStep<inverse> (src, block + 8, n, r + n / 8);
-        }
-    }
-
-    // Block k of two groups of 16 (at p and p + 32): lanes 0-3 the first group's, 4-7 the second's.
-    FFT_INLINE Cx twoGroups (const float* p)
-    {
-        const V lo = _mm256_load_ps (p), hi = _mm256_load_ps (p + 32);
-        return { _mm256_permute2f128_ps (lo, hi, 0x20), _mm256_permute2f128_ps (lo, hi, 0x31) };
-    }
-
-    // Radix 4 to length 16, two groups of 16 per step (lanes 0-3 the first, 4-7 the second), from
-    // the 4-wide to the 8-wide layout. twiddles: W_16^(p j) for p = 1..3, j = 0..3.
-    void secondPass (float* buf, int n, const float* twiddles)
-    {
-        const Cx w1 = { _mm256_broadcast_ps (reinterpret_cast<const __m128*> (twiddles)), _mm256_broadcast_ps (reinterpret_cast<const __m128*> (twiddles + 4)) };
-        const Cx w2 = { _mm256_broadcast_ps (reinterpret_cast<const __m128*> (twiddles + 8)), _mm256_broadcast_ps (reinterpret_cast<const __m128*> (twiddles + 12)) };
-        const Cx w3 = { _mm256_broadcast_ps (reinterpret_cast<const __m128*> (twiddles + 16)), _mm256_broadcast_ps (reinterpret_cast<const __m128*> (twiddles + 20)) };
-        for (int64_t g = 0; g < 2 * int64_t (n); g += 64)
-        {
-            float* p = buf + g;
-            Cx x0 = twoGroups (p), x1 = twiddle (twoGroups (p + 16), w1), x2 = twiddle (twoGroups (p + 8), w2), x3 = twiddle (twoGroups (p + 24), w3);
-            radix4 (x0, x1, x2, x3);
-            _mm256_store_ps (p, _mm256_permute2f128_ps (x0.re, x1.re, 0x20));
-            _mm256_store_ps (p + 8, _mm256_permute2f128_ps (x0.im, x1.im, 0x20));
-            _mm256_store_ps (p + 16, _mm256_permute2f128_ps (x2.re, x3.re, 0x20));
-            _mm256_store_ps (p + 24, _mm256_permute2f128_ps (x2.im, x3.im, 0x20));
-            _mm256_store_ps (p + 32, _mm256_permute2f128_ps (x0.re, x1.re, 0x31));
-            _mm256_store_ps (p + 40, _mm256_permute2f128_ps (x0.im, x1.im, 0x31));
-            _mm256_store_ps (p + 48, _mm256_permute2f128_ps (x2.re, x3.re, 0x31));
-            _mm256_store_ps (p + 56, _mm256_permute2f128_ps (x2.im, x3.im, 0x31));
+            Cx a0, b0, a1, b1, a2, b2, a3, b3;
+            firstStage<inverse> (src, n, r, a0, b0);
+            firstStage<inverse> (src, n, r + n / 8, a1, b1);
+            firstStage<inverse> (src, n, r + n / 16, a2, b2);
+            firstStage<inverse> (src, n, r + 3 * n / 16, a3, b3);
+            float* g = buf + 4 * int64_t (bitReverseTable[r]);
+            secondStage (a0, a1, a2, a3, w1, w2, w3, g, g + n);
+            secondStage (b0, b1, b2, b3, w1, w2, w3, g + n / 2, g + 3 * n / 2);
         }
     }
 
@@ -271,8 +263,7 @@ namespace
         int radices[maxRadixStages];
         const int stages = radixPlan (m, radices);
 
-        firstPass<inverse> (src, buf, n, bitReverseTable);
-        secondPass (buf, n, twiddles);
+        firstTwoStages<inverse> (src, buf, n, bitReverseTable, twiddles);
         const float* w = twiddles + 24;
         int64_t length = 16;
         for (int stage = 1; stage < stages; ++stage)
