@@ -287,6 +287,51 @@ TEST (RfftAVX, AFailedReinitialisationLeavesARecordTheTransformsRefuse)
     EXPECT_EQ (rfftForward_AVX (x.data(), y.data(), built.spec, built.work()), status::wrongSpec);
 }
 
+TEST (RfftAVX, AllocatorAndClearingHelpers)
+{
+    EXPECT_EQ (kernelMalloc (0), nullptr);
+    EXPECT_EQ (kernelMalloc (-32), nullptr);
+    EXPECT_EQ (rfftAllocWork_AVX (0), nullptr);
+    kernelFree (nullptr);
+    for (int bytes : { 1, 31, 32, 33, 4096, 100000 })
+    {
+        auto* block = static_cast<uint8_t*> (kernelMalloc (bytes));
+        ASSERT_NE (block, nullptr);
+        EXPECT_EQ (reinterpret_cast<uintptr_t> (block) & 31, 0u) << bytes;
+        // The raw address below the block: at least 8 and at most 39 bytes lower.
+        uintptr_t raw = 0;
+        std::memcpy (&raw, block - 8, sizeof (raw));
+        EXPECT_GE (reinterpret_cast<uintptr_t> (block) - raw, 8u) << bytes;
+        EXPECT_LE (reinterpret_cast<uintptr_t> (block) - raw, 39u) << bytes;
+        std::memset (block, 0x5A, size_t (bytes)); // the whole block is usable
+        EXPECT_EQ (rfftClearSpec_AVX (block, bytes), status::ok);
+        for (int i = 0; i < bytes; ++i)
+            ASSERT_EQ (block[i], 0) << i;
+        kernelFree (block);
+    }
+    uint8_t byte = 1;
+    EXPECT_EQ (rfftClearSpec_AVX (nullptr, 4), status::nullPointer);
+    EXPECT_EQ (rfftClearSpec_AVX (&byte, 0), status::badSize);
+    EXPECT_EQ (rfftClearSpec_AVX (&byte, -1), status::badSize);
+    EXPECT_EQ (byte, 1);
+}
+
+// The one-point kernels copy the bit pattern: a NaN keeps its payload, -0 stays -0.
+TEST (RfftAVX, OnePointKernelsCopyTheBits)
+{
+    for (uint32_t bits : { 0x7FC01234u, 0x80000000u, 0x3F800000u, 0x00000001u })
+    {
+        float in[2], out[2] = { 5.0f, 6.0f };
+        std::memcpy (&in[0], &bits, 4);
+        in[1] = -2.5f;
+        rfftKernel1 (in, out);
+        EXPECT_EQ (std::memcmp (&out[0], &bits, 4), 0);
+        EXPECT_EQ (out[1], 6.0f);
+        cfftKernel1 (in, out);
+        EXPECT_EQ (std::memcmp (out, in, sizeof (in)), 0);
+    }
+}
+
 // --- the record ----------------------------------------------------------------------------------
 
 TEST (RfftAVX, RecordHeaderAndTablesLieInsideTheSpecMemory)
