@@ -15,7 +15,11 @@ namespace
 {
 constexpr int numStems = 4;
 constexpr int stemsBlockSize = 1024;
-constexpr int numInferenceThreads = 4;
+// ONNX Runtime's intra-operation threads (the inter-operation pool gets max (1, n / 2)). The shipped
+// model's operators are too small to share: one thread costs the least CPU and the least time per
+// inference. Re-measure with bench/stems_bench (its network figures per thread count) when the model
+// changes.
+constexpr int numInferenceThreads = 1;
 // What offline rendering waits for the worker per block at most; a worker that finishes no block in
 // that time is stuck, and later blocks do not wait for it again until it moves.
 constexpr int offlineWaitTimeoutMs = 2000;
