@@ -226,10 +226,12 @@ public:
         if (! canWait())
             return false;
 
+        const auto started = Clock::now();
+
         if (waitForBlockUntil (makeDeadline (timeoutMs)))
             return true;
 
-        reportStall();
+        reportStall (started);
         return false;
     }
 
@@ -339,13 +341,14 @@ private:
     // most the time-out.
     void waitForOutput (int numSamples, int timeoutMs)
     {
+        const auto started = Clock::now();
         const auto deadline = makeDeadline (timeoutMs);
 
         while (outputFifo.getNumReady() < numSamples && canWorkerProduceMore() && canWait())
         {
             if (! waitForBlockUntil (deadline))
             {
-                reportStall();
+                reportStall (started);
                 return;
             }
         }
@@ -404,7 +407,8 @@ private:
         }
     }
 
-    void reportStall()
+    // The wait that timed out began at waitStarted.
+    void reportStall (Clock::time_point waitStarted)
     {
         const auto mark = blocksProcessed.load();
 
@@ -414,7 +418,7 @@ private:
         blocksAtStall = mark;
         stalled = true;
         ++numStalls;
-        stallReporter.timeoutMs = configuration.waitTimeoutMs;
+        stallReporter.waitedMs = (int) std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - waitStarted).count();
         stallReporter.triggerAsyncUpdate();
     }
 
@@ -435,12 +439,12 @@ private:
 
         void handleAsyncUpdate() override
         {
-            juce::Logger::writeToLog ("ThreadedAudioProcessing: the worker finished no block within "
-                                      + juce::String (timeoutMs.load())
-                                      + " ms; its output is silent until it catches up");
+            juce::Logger::writeToLog ("ThreadedAudioProcessing: the worker finished no block in the "
+                                      + juce::String (waitedMs.load())
+                                      + " ms waited for it; its output is silent until it catches up.");
         }
 
-        std::atomic<int> timeoutMs { defaultWaitTimeoutMs };
+        std::atomic<int> waitedMs { 0 };
     };
 
     SharedData shared {};
