@@ -7,9 +7,6 @@ set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
 file(MAKE_DIRECTORY "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
 file(COPY "${TALVO_ORT_LIBRARY}" DESTINATION "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
 
-# M_PI and the other constants of math.h, which a strict C++ mode hides on Windows.
-add_compile_definitions(_USE_MATH_DEFINES)
-
 # The compiler's runtimes (libgcc, libstdc++, winpthread) linked in: a plug-in cannot count on finding
 # them in a host's folders.
 add_link_options(-static)
