@@ -49,7 +49,13 @@ struct EmbeddedModel
 TEST (SeparationModel, NamesItsInputsInTheOrderTheEngineFeedsThem)
 {
     // The wrapper binds by the model's own names, so they are read from a session of the runtime.
+#if ! defined(_WIN32)
     Ort::InitApi (OrtGetApiBase()->GetApi (22));
+#else
+    // The wrapper loads the runtime on Windows (nothing links it) and has handed its API over already.
+    tvrModel model { tavrin::getEmbeddedModelData(), tavrin::getEmbeddedModelSize() };
+    tvrPredictionEngine engine { model, 1, "Default", "" };
+#endif
     Ort::Env environment (ORT_LOGGING_LEVEL_WARNING, "");
     Ort::Session session (environment, tavrin::getEmbeddedModelData(), tavrin::getEmbeddedModelSize(), Ort::SessionOptions {});
     Ort::AllocatorWithDefaultOptions allocator;
