@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Scores separation on held-out songs (work/data/eval, rendered with another seed).
+"""Scores separation on held-out songs: work/data/eval (the training sources, another seed) or,
+with --split eval-other, work/data/eval-other (only sources that no training song uses).
 
 Per stem, SDR = 10 log10(target energy / error energy) over the whole clip (both
 channels), averaged over the songs, for:
@@ -43,10 +44,14 @@ def sdr(target, estimate):
     return 10 * np.log10((ref + 1e-12) / (err + 1e-12))
 
 
-def load_eval(count):
-    files = sorted(glob.glob(os.path.join(HERE, "work", "data", "eval", "song_*[0-9].npy")))[:count]
+SPLIT_TITLES = {"eval": "eval split, seed 2, training sources",
+                "eval-other": "eval-other split, seed 6, held-out sources"}
+
+
+def load_eval(count, split="eval"):
+    files = sorted(glob.glob(os.path.join(HERE, "work", "data", split, "song_*[0-9].npy")))[:count]
     if not files:
-        raise SystemExit("no songs in work/data/eval: run gen_data.py --split eval first")
+        raise SystemExit("no songs in work/data/%s: run gen_data.py --split %s first" % (split, split))
     for f in files:
         stems = np.load(f).astype(np.float32) / 32767.0  # [4, 2, n]
         yield os.path.basename(f)[:-4], stems
@@ -123,7 +128,8 @@ def score_test_clip(model, onnx_path):
     folder = os.path.join(HERE, "..", "..", "tests", "data", "separation")
     mix = read_wav(os.path.join(folder, "mix.wav"))
     stems = np.stack([read_wav(os.path.join(folder, s + ".wav")) for s in STEM_NAMES])
-    result = {"mixture": [sdr(stems[s], mix) for s in range(4)]}
+    result = {"mixture": [sdr(stems[s], mix) for s in range(4)],
+              "quarter": [sdr(stems[s], mix / 4) for s in range(4)]}
     if model is not None:
         est = run_with_index(mix, torch_step(model))
         result["torch"] = [sdr(stems[s], est[s]) for s in range(4)]
@@ -142,11 +148,13 @@ def main():
     ap.add_argument("--write-mixes", metavar="DIR",
                     help="only write each scored mix to DIR/song_NNNNN/mix.wav (32-bit float) and stop")
     ap.add_argument("--songs", type=int, default=40)
+    ap.add_argument("--split", default="eval", choices=sorted(SPLIT_TITLES))
+    ap.add_argument("--no-clip", action="store_true", help="leave out the test clip's table")
     ap.add_argument("--threads", type=int, default=4)
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
     if args.write_mixes:
-        for name, stems in load_eval(args.songs):
+        for name, stems in load_eval(args.songs, args.split):
             os.makedirs(os.path.join(args.write_mixes, name), exist_ok=True)
             scipy.io.wavfile.write(os.path.join(args.write_mixes, name, "mix.wav"), framing.SR,
                                    np.ascontiguousarray(stems.sum(axis=0).T))
@@ -162,7 +170,7 @@ def main():
         rows["onnx"] = []
     if args.external:
         rows["external"] = []
-    for name, stems in load_eval(args.songs):
+    for name, stems in load_eval(args.songs, args.split):
         mix = stems.sum(axis=0)
         rows["mixture"].append([sdr(stems[s], mix) for s in range(4)])
         rows["quarter"].append([sdr(stems[s], mix / 4) for s in range(4)])
@@ -183,21 +191,27 @@ def main():
     labels = {"mixture": "mixture (baseline)", "quarter": "mix / 4", "irm": "ideal ratio mask (oracle)",
               "torch": "model, PyTorch", "onnx": "model, ONNX Runtime", "external": args.label}
     n = len(rows["mixture"])
-    print("SDR in dB, mean over %d held-out songs of 12 s (eval split, seed 2)\n" % n)
+    print("SDR in dB, mean over %d held-out songs of 12 s (%s)\n" % (n, SPLIT_TITLES[args.split]))
     print("| estimate | vocals | bass | drums | other | mean |")
     print("|---|---:|---:|---:|---:|---:|")
-    base = np.mean(rows["mixture"], axis=0)
+    base = np.mean(rows["quarter"], axis=0)
+    oracle = np.mean(rows["irm"], axis=0)
     for key, vals in rows.items():
         m = np.mean(vals, axis=0)
         print("| %s | %s | %.2f |" % (labels[key], " | ".join("%.2f" % x for x in m), m.mean()))
     for key in ("torch", "onnx", "external"):
         if key in rows:
-            gain = np.mean(rows[key], axis=0) - base
-            print("\n%s minus mixture: %s, mean %.2f dB" %
-                  (labels[key], " ".join("%s %+.2f" % (s, g) for s, g in zip(STEM_NAMES, gain)), gain.mean()))
+            m = np.mean(rows[key], axis=0)
+            gain = m - base
+            way = (m.mean() - base.mean()) / max(1e-9, oracle.mean() - base.mean())
+            print("\n%s minus mix / 4: %s, mean %+.2f dB; %.0f %% of the way from mix / 4 to the oracle" %
+                  (labels[key], " ".join("%s %+.2f" % (s, g) for s, g in zip(STEM_NAMES, gain)), gain.mean(),
+                   100 * way))
+    if args.no_clip:
+        return
     clip = score_test_clip(model, args.onnx)
-    print("\nTest clip tests/data/separation (4 s, seed 3), SDR in dB (engine latency of 3072 "
-          "samples removed)\n")
+    print("\nTest clip tests/data/separation (4 s, seed 3, held-out sources), SDR in dB (engine "
+          "latency of 3072 samples removed)\n")
     print("| estimate | vocals | bass | drums | other | mean |")
     print("|---|---:|---:|---:|---:|---:|")
     for key, vals in clip.items():

@@ -6,7 +6,10 @@ Each song is stored as song_NNNNN.npy, int16 [4 stems, 2 channels, samples] at
 is fully determined by (--seed, i); existing files are kept, so an interrupted
 run resumes where it stopped.
 
-    /usr/bin/python3 gen_data.py --split train --seed 1 --count 900 --seconds 12
+    /usr/bin/python3 gen_data.py --split train --seed 5 --count 1500 --seconds 12
+
+The split's name chooses its sound sources (sources.py): "eval-other..." splits use only the
+held-out sources, every other split the training sources.
 """
 
 import argparse
@@ -25,11 +28,11 @@ import songgen  # noqa: E402
 
 
 def render_one(job):
-    out_dir, seed, index, seconds = job
+    out_dir, seed, index, seconds, split = job
     path = os.path.join(out_dir, "song_%05d.npy" % index)
     if os.path.exists(path):
         return index, None
-    stems, info = songgen.make_song((seed, index), seconds)
+    stems, info = songgen.make_song((seed, index), seconds, split)
     data = np.round(np.clip(stems, -1, 1) * 32767).astype(np.int16)
     tmp = path + ".tmp.npy"
     np.save(tmp, data)
@@ -50,7 +53,7 @@ def main():
     args = ap.parse_args()
     out_dir = os.path.join(args.out, args.split)
     os.makedirs(out_dir, exist_ok=True)
-    jobs = [(out_dir, args.seed, i, args.seconds) for i in range(args.count)]
+    jobs = [(out_dir, args.seed, i, args.seconds, args.split) for i in range(args.count)]
     t0 = time.time()
     done = 0
     with multiprocessing.Pool(args.workers) as pool:

@@ -5,9 +5,10 @@
       mix.wav is exactly the sample-wise sum of the four stem files.
   resources/demo/demo-mix.wav                              20 s synthetic song (seed 4).
 
-Songs come from the training-data generator with seeds never used for training
-(train 1, eval 2); the first song of a seed whose four stems all sound through
-most of the clip is taken.
+Songs come from the training-data generator with seeds used for nothing else and
+only the held-out sound sources (the "eval-other" pool of sources.py), so the clip
+measures separation on instruments, kits and voices that no training song uses;
+the first song of a seed whose four stems all sound through most of the clip is taken.
 
     /usr/bin/python3 make_clips.py
 """
@@ -34,9 +35,9 @@ def all_stems_active(stems, fraction):
     return bool(np.all(active.mean(axis=1) >= fraction))
 
 
-def pick_song(seed, seconds, fraction):
+def pick_song(seed, seconds, fraction, split="eval-other"):
     for index in range(100):
-        stems, info = songgen.make_song((seed, index), seconds)
+        stems, info = songgen.make_song((seed, index), seconds, split)
         if all_stems_active(stems, fraction):
             return stems, info, index
     raise SystemExit("no song of seed %d has all stems active" % seed)

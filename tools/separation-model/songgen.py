@@ -2,8 +2,10 @@
 
 Stems: 0 vocals, 1 bass, 2 drums, 3 other. Every random choice comes from one
 numpy Generator seeded by (split seed, song index), so a song is reproducible.
-Instruments are rendered with FluidSynth and the General MIDI soundfont; sung
-and spoken phrases come from espeak-ng, shifted to the melody.
+Instruments are rendered with FluidSynth and the General MIDI soundfonts of the
+split's source pool (sources.py), drums also through sampled Hydrogen kits; sung and
+spoken phrases come from espeak-ng, flite or festival voices, shifted onto the melody
+with vibrato and glides.
 """
 
 import os
@@ -17,10 +19,12 @@ import scipy.io.wavfile
 import scipy.signal
 
 from midi import MidiFile, TICKS_PER_BEAT
+import drumkit
+import fluid
+import sources
 
 SR = 44100
 warnings.filterwarnings("ignore", category=scipy.io.wavfile.WavFileWarning)
-SOUNDFONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
 STEMS = ("vocals", "bass", "drums", "other")
 
 MAJOR = [0, 2, 4, 5, 7, 9, 11]
@@ -55,12 +59,6 @@ WORDS = SYLLABLES + [
     "listen", "remember", "believe", "tomorrow", "yesterday", "moving", "waiting", "falling",
     "running", "shining", "burning", "hold me", "let it go", "right now", "all night",
 ]
-VOICE_LANGS = ["en", "en", "en", "en-us", "en-gb", "es", "it", "de", "fr-fr", "pt", "nl", "sv"]
-VOICE_VARIANTS_M = ["m1", "m2", "m3", "m4", "m5", "m6", "m7", "adam", "andy", "david", "ed", "edward",
-                    "john", "max", "michael", "paul", "pedro", "robert", "steph", "travis", "klatt",
-                    "klatt2", "klatt3", "klatt4", "boris", "caleb", "gustave", "marco", "iven"]
-VOICE_VARIANTS_F = ["f1", "f2", "f3", "f4", "f5", "alicia", "andrea", "annie", "aunty", "belinda",
-                    "linda", "anika", "shelby", "grandma", "Andrea", "Annie"]
 
 
 # --------------------------------------------------------------------------------------------
@@ -390,40 +388,73 @@ def compose_melody(song, centre, density=0.6):
 # Rendering
 
 
-def render_midi(mid, workdir, name, reverb):
-    path_mid = os.path.join(workdir, name + ".mid")
-    path_wav = os.path.join(workdir, name + ".wav")
-    mid.save(path_mid)
-    cmd = ["fluidsynth", "-ni", "-q", "-r", str(SR), "-g", "0.5", "-O", "float", "-T", "wav",
-           "-F", path_wav,
-           "-o", "synth.reverb.room-size=%.3f" % reverb[0],
-           "-o", "synth.reverb.damp=%.3f" % reverb[1],
-           "-o", "synth.reverb.width=%.3f" % reverb[2],
-           "-o", "synth.reverb.level=%.3f" % reverb[3],
-           "-o", "synth.chorus.active=%d" % reverb[4],
-           "-o", "synth.cpu-cores=1",
-           SOUNDFONT, path_mid]
-    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, data = scipy.io.wavfile.read(path_wav)
-    data = np.asarray(data, dtype=np.float32)
-    if data.ndim == 1:
-        data = np.stack([data, data], axis=1)
-    return data.T.copy()  # [2, n]
+def render_midi(mid, workdir, name, reverb, soundfont):
+    """One part through libfluidsynth (fluid.py), the soundfont loaded once per process."""
+    return fluid.render(mid.events, mid.bpm, TICKS_PER_BEAT, soundfont, reverb)
 
 
-def espeak(text, voice, pitch, speed, workdir):
-    path = os.path.join(workdir, "say.wav")
-    subprocess.run(["espeak-ng", "-v", voice, "-p", str(pitch), "-s", str(speed), "-a", "150",
-                    "-w", path, text], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def _read_voice(path):
     sr, data = scipy.io.wavfile.read(path)
-    data = data.astype(np.float32) / 32768.0
-    data = scipy.signal.resample_poly(data, SR // 1050, sr // 1050)
+    data = data.astype(np.float32)
+    if data.ndim > 1:
+        data = data.mean(axis=1)
+    data /= 32768.0
+    g = np.gcd(SR, sr)
+    data = scipy.signal.resample_poly(data, SR // g, sr // g)
     # trim leading and trailing silence
     env = np.convolve(np.abs(data), np.ones(256) / 256, mode="same")
     idx = np.nonzero(env > 0.01 * (env.max() + 1e-9))[0]
     if len(idx) == 0:
         return np.zeros(1, np.float32)
     return data[idx[0]:idx[-1] + 1].astype(np.float32)
+
+
+class Voice:
+    """One synthetic singer: an engine (espeak-ng, flite or festival) and its settings."""
+
+    def __init__(self, rng, pool):
+        engines = ["espeak"] * 5 + ["flite"] * 2 * bool(pool["flite_voices"]) + \
+                  ["festival"] * 2 * bool(pool["festival_voices"])
+        self.engine = str(rng.choice(engines))
+        self.pitch = int(rng.integers(20, 80))
+        self.speed = int(rng.integers(90, 180))
+        if self.engine == "espeak":
+            female = rng.random() < 0.5
+            variant = str(rng.choice(pool["espeak_variants_f"] if female else pool["espeak_variants_m"]))
+            self.name = str(rng.choice(pool["espeak_langs"])) + "+" + variant
+        elif self.engine == "flite":
+            self.name = str(rng.choice(pool["flite_voices"]))
+        else:
+            self.name = str(rng.choice(pool["festival_voices"]))
+        # timbre: a formant shift by resampling before the pitch is set (0.85..1.2)
+        self.formant = float(np.exp(rng.uniform(np.log(0.85), np.log(1.2))))
+
+    def label(self):
+        return "%s:%s" % (self.engine, self.name)
+
+    def say(self, text, workdir, speed=None):
+        path = os.path.join(workdir, "say.wav")
+        speed = speed or self.speed
+        if self.engine == "espeak":
+            cmd = ["espeak-ng", "-v", self.name, "-p", str(self.pitch), "-s", str(speed), "-a", "150",
+                   "-w", path, text]
+            subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        elif self.engine == "flite":
+            stretch = "%.3f" % (150.0 / speed)
+            cmd = ["flite", "-voice", self.name, "--setf", "duration_stretch=" + stretch,
+                   "-t", text, "-o", path]
+            subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        else:
+            stretch = 150.0 / speed
+            cmd = ["text2wave", "-eval", "(voice_%s)" % self.name, "-eval",
+                   "(Parameter.set 'Duration_Stretch %.3f)" % stretch, "-o", path]
+            subprocess.run(cmd, input=text.encode(), check=True, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+        x = _read_voice(path)
+        if self.formant != 1.0 and len(x) > 16:
+            n = int(len(x) / self.formant)
+            x = np.interp(np.arange(n) * self.formant, np.arange(len(x)), x).astype(np.float32)
+        return x
 
 
 def estimate_f0(x):
@@ -446,12 +477,23 @@ def estimate_f0(x):
     return float(np.median(f0s)) if f0s else None
 
 
-def shift_and_fit(x, ratio, length, f_target):
-    """Resample by ratio (pitch up when > 1), then fit to length by looping the vowel."""
-    n_out = int(len(x) / ratio)
-    if n_out < 16:
+def shift_and_fit(x, ratio, length, f_target, vibrato=(0.0, 5.0), glide=(1.0, 0), rng=None):
+    """Resample by a pitch contour (ratio > 1 shifts up): the note's ratio with vibrato
+    (depth in semitones, rate in Hz) and a glide from a start ratio over its first samples;
+    fitted to length by looping the vowel."""
+    n_guess = int(len(x) / ratio) + 2
+    t = np.arange(max(n_guess, length)) / SR
+    depth, rate = vibrato
+    semis = depth * np.sin(2 * np.pi * rate * t + (rng.uniform(0, 6.28) if rng is not None else 0))
+    g_ratio, g_len = glide
+    if g_len > 0 and g_ratio != 1.0:
+        k = min(g_len, len(t))
+        semis[:k] += 12 * np.log2(g_ratio) * (1 - np.arange(k) / k)
+    r = ratio * 2 ** (semis / 12)
+    pos = np.concatenate([[0.0], np.cumsum(r[:-1])])
+    pos = pos[pos < len(x) - 1]
+    if len(pos) < 16:
         return np.zeros(length, np.float32)
-    pos = np.arange(n_out) * ratio
     y = np.interp(pos, np.arange(len(x)), x).astype(np.float32)
     if len(y) < length:
         period = max(8, int(round(SR / f_target)))
@@ -465,6 +507,10 @@ def shift_and_fit(x, ratio, length, f_target):
             reps = int(np.ceil((length - len(y)) / seg_len)) + 1
             fill = np.tile(seg, reps)[:length - len(y)]
             y = np.concatenate([y[:a + seg_len], fill, y[a + seg_len:]])
+            # the looped part gets the vibrato too: a slow amplitude and pitch-free wobble
+            if depth > 0:
+                tt = np.arange(len(y)) / SR
+                y = y * (1 + 0.15 * depth * np.sin(2 * np.pi * rate * tt)).astype(np.float32)
     y = y[:length]
     if len(y) < length:
         y = np.pad(y, (0, length - len(y)))
@@ -494,29 +540,29 @@ def pan_mono(x, pan):
     return np.stack([x * np.cos(angle), x * np.sin(angle)]).astype(np.float32)
 
 
-def sung_vocals(song, melody, n_samples, workdir):
-    """espeak-ng syllables shifted onto the melody notes, or spoken phrases."""
+def sung_vocals(song, melody, n_samples, workdir, pool):
+    """Synthetic-voice syllables shifted onto the melody notes, or spoken phrases."""
     rng = song.rng
-    female = rng.random() < 0.5
-    variant = str(rng.choice(VOICE_VARIANTS_F if female else VOICE_VARIANTS_M))
-    voice = str(rng.choice(VOICE_LANGS)) + "+" + variant
-    pitch_param = int(rng.integers(20, 80))
-    speed = int(rng.integers(90, 180))
+    voice = Voice(rng, pool)
     out = np.zeros(n_samples + SR, np.float32)
     sec_per_tick = 60.0 / song.bpm / TICKS_PER_BEAT
-    spoken = rng.random() < 0.2
+    spoken = rng.random() < 0.15
     cache = {}
     if spoken:
         t = int(rng.integers(0, 2)) * song.bar_ticks
         while t * sec_per_tick * SR < n_samples:
             words = " ".join(str(w) for w in rng.choice(WORDS, size=int(rng.integers(2, 7))))
-            x = espeak(words, voice, pitch_param, int(rng.integers(140, 230)), workdir)
+            x = voice.say(words, workdir, int(rng.integers(140, 230)))
             start = int(t * sec_per_tick * SR)
             seg = x[: len(out) - start]
             out[start:start + len(seg)] += seg
             t += int(rng.choice([1, 2])) * song.bar_ticks
-        return out[:n_samples], voice
+        return out[:n_samples], voice.label()
     words = [str(w) for w in rng.choice(SYLLABLES, size=int(rng.integers(4, 14)), replace=False)]
+    vib_depth = float(rng.choice([0.0, rng.uniform(0.1, 0.6), rng.uniform(0.2, 0.9)]))
+    vib_rate = float(rng.uniform(4.0, 7.0))
+    glide_prob = float(rng.uniform(0.0, 0.6))
+    prev = None
     for k, (tick, dur, pitch) in enumerate(melody):
         start = max(0, int(tick * sec_per_tick * SR))
         if start >= n_samples:
@@ -524,7 +570,7 @@ def sung_vocals(song, melody, n_samples, workdir):
         length = max(256, int(dur * sec_per_tick * SR))
         word = words[k % len(words)] if rng.random() < 0.7 else str(rng.choice(words))
         if word not in cache:
-            x = espeak(word, voice, pitch_param, speed, workdir)
+            x = voice.say(word, workdir)
             cache[word] = (x, estimate_f0(x))
         x, f0 = cache[word]
         f_target = 440.0 * 2 ** ((pitch - 69) / 12)
@@ -532,21 +578,66 @@ def sung_vocals(song, melody, n_samples, workdir):
             ratio = 1.0
         else:
             ratio = float(np.clip(f_target / f0, 0.35, 3.0))
-        y = shift_and_fit(x, ratio, length, f_target)
+        glide = (1.0, 0)
+        if prev is not None and rng.random() < glide_prob:
+            glide = (float(np.clip(2 ** ((prev - pitch) / 12), 0.5, 2.0)), int(rng.uniform(0.03, 0.12) * SR))
+        y = shift_and_fit(x, ratio, length, f_target, (vib_depth, vib_rate), glide, rng)
         y *= rng.uniform(0.7, 1.0)
         seg = y[: len(out) - start]
         out[start:start + len(seg)] += seg
-    return out[:n_samples], voice
+        prev = pitch
+    return out[:n_samples], voice.label()
 
 
 def rms_db(x):
     return 10 * np.log10(np.mean(x.astype(np.float64) ** 2) + 1e-12)
 
 
-def make_song(seed_tuple, seconds):
-    """Returns (stems float32 [4, 2, n], info dict)."""
+class NoteRecorder(MidiFile):
+    """Collects a part's notes for the drum sampler instead of writing MIDI."""
+
+    def __init__(self, bpm):
+        super().__init__(bpm)
+        self.notes = []
+
+    def note(self, ch, start, duration, pitch, velocity):
+        if 0 <= pitch <= 127 and duration > 0:
+            self.notes.append((max(0, int(start)), int(pitch), max(1, min(127, int(velocity)))))
+
+
+def render_kit_drums(song, rng, pool, total):
+    """The drum part through a sampled kit of the pool, with an optional percussion kit."""
+    kit = drumkit.load(os.path.join(sources.KITS, str(rng.choice(pool["kits"]))))
+    rec = NoteRecorder(song.bpm)
+    compose_drums(song, rec)
+    samples_per_tick = 60.0 / song.bpm / TICKS_PER_BEAT * SR
+    events = [(int(t * samples_per_tick), p, v) for t, p, v in rec.notes]
+    out = kit.render(events, total, rng)
+    label = os.path.basename(kit.folder)
+    if pool["percussion_kits"] and rng.random() < 0.25:
+        perc = drumkit.load(os.path.join(sources.KITS, str(rng.choice(pool["percussion_kits"]))))
+        steps = [song.step_tick(b, s) for b in range(song.bars) for s in range(song.beats_per_bar * 4)]
+        pat = rng.random(len(steps)) < rng.uniform(0.1, 0.4)
+        notes = [int(n) for n in rng.choice([60, 61, 62, 63, 64, 69, 70, 75, 54], size=3)]
+        pev = [(int(t * samples_per_tick), notes[i % 3], int(rng.uniform(50, 110)))
+               for i, (t, on) in enumerate(zip(steps, pat)) if on]
+        p = perc.render(pev, total, rng)
+        out += p * 10 ** (rng.uniform(-14, -4) / 20)
+        label += "+" + os.path.basename(perc.folder)
+    pan = float(np.clip(rng.normal(0, 0.1), -0.4, 0.4))
+    out[0] *= np.sqrt(1 - pan)
+    out[1] *= np.sqrt(1 + pan)
+    return out, label
+
+
+def make_song(seed_tuple, seconds, split="train"):
+    """Returns (stems float32 [4, 2, n], info dict). `split` chooses the source pool."""
+    pool = sources.pool_for(split)
     rng = np.random.default_rng(list(seed_tuple))
     song = Song(rng, seconds)
+
+    def soundfont():
+        return str(rng.choice(pool["soundfonts"]))
     n = int(seconds * SR)
     info = {"bpm": round(song.bpm, 2), "root": song.root}
     reverb = (rng.uniform(0.2, 0.9), rng.uniform(0.0, 0.6), rng.uniform(0.5, 1.0),
@@ -564,7 +655,7 @@ def make_song(seed_tuple, seconds):
         # vocals
         centre = int(rng.integers(52, 74))
         melody = compose_melody(song, centre, density=rng.uniform(0.55, 0.9))
-        mode = rng.choice(["espeak", "espeak", "espeak", "gm", "gm", "both"])
+        mode = rng.choice(["voice", "voice", "voice", "voice", "gm", "gm", "both"])
         vocals = np.zeros((2, total), np.float32)
         if mode in ("gm", "both"):
             mid = MidiFile(song.bpm)
@@ -585,10 +676,12 @@ def make_song(seed_tuple, seconds):
                 for start, length, deg in song.chords:
                     for p in _voicing(song, deg, 55, 72):
                         mid.note(1, start, int(length * 0.95), p, 70)
-            v = render_midi(mid, wd, "vocals", reverb)
+            sf = soundfont()
+            info["vocal_soundfont"] = os.path.basename(sf)
+            v = render_midi(mid, wd, "vocals", reverb, sf)
             vocals[:, :min(total, v.shape[1])] += v[:, :total]
-        if mode in ("espeak", "both"):
-            sung, voice = sung_vocals(song, melody, total, wd)
+        if mode in ("voice", "both"):
+            sung, voice = sung_vocals(song, melody, total, wd, pool)
             info["voice"] = voice
             peak = np.max(np.abs(sung)) + 1e-9
             st = pan_mono(sung / peak * 0.5, float(np.clip(rng.normal(0, 0.25), -0.8, 0.8)))
@@ -601,13 +694,22 @@ def make_song(seed_tuple, seconds):
 
         mid = MidiFile(song.bpm)
         compose_bass(song, mid)
-        bass = render_midi(mid, wd, "bass", reverb)
-        mid = MidiFile(song.bpm)
-        compose_drums(song, mid)
-        drums = render_midi(mid, wd, "drums", reverb)
+        sf = soundfont()
+        info["bass"] = os.path.basename(sf)
+        bass = render_midi(mid, wd, "bass", reverb, sf)
+        if rng.random() < 0.55:
+            drums, info["drums"] = render_kit_drums(song, rng, pool, total)
+        else:
+            mid = MidiFile(song.bpm)
+            compose_drums(song, mid)
+            sf = soundfont()
+            info["drums"] = os.path.basename(sf)
+            drums = render_midi(mid, wd, "drums", reverb, sf)
         mid = MidiFile(song.bpm)
         info["other"] = compose_other(song, mid, with_lead=rng.random() < 0.35)
-        other = render_midi(mid, wd, "other", reverb)
+        sf = soundfont()
+        info["other_soundfont"] = os.path.basename(sf)
+        other = render_midi(mid, wd, "other", reverb, sf)
 
     stems = [fit(vocals), fit(bass), fit(drums), fit(other)]
     # mix balance: each stem at a random level relative to the others

@@ -10,6 +10,9 @@ resumed run continues exactly. A checkpoint is written every --save-every steps
 to work/ckpt/last.pt and picked up again on restart.
 
     /usr/bin/python3 train.py --steps 1000 --extend 300
+
+The songs of the split grow while gen_data.py renders them: the bank is re-read every
+50 steps.
 """
 
 import argparse
@@ -28,6 +31,7 @@ import torch  # noqa: E402
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import augment  # noqa: E402
 import framing  # noqa: E402
 from model import SeparationNet, count_parameters  # noqa: E402
 
@@ -35,22 +39,29 @@ WORK = os.path.join(HERE, "work")
 
 
 class SongBank:
-    """All rendered songs of a split, memory-mapped: int16 [4, 2, n] each."""
+    """All rendered songs of a split, memory-mapped: int16 [4, 2, n] each. With `first`,
+    songs with an index below it are left out (they serve validation)."""
 
-    def __init__(self, split, exclude_last=0):
-        files = sorted(glob.glob(os.path.join(WORK, "data", split, "song_*[0-9].npy")))
-        if exclude_last:
-            files = files[:-exclude_last]
-        self.songs = [np.load(f, mmap_mode="r") for f in files]
+    def __init__(self, split, first=0, last=None):
+        self.split, self.first, self.last = split, first, last
+        self.reload()
         if not self.songs:
             raise SystemExit("no songs in work/data/%s: run gen_data.py first" % split)
+
+    def reload(self):
+        files = sorted(glob.glob(os.path.join(WORK, "data", self.split, "song_*[0-9].npy")))
+        keep = [f for f in files if self.first <= int(os.path.basename(f)[5:10]) and
+                (self.last is None or int(os.path.basename(f)[5:10]) < self.last)]
+        self.songs = [np.load(f, mmap_mode="r") for f in keep]
 
     def __len__(self):
         return len(self.songs)
 
 
-def make_batch(bank, rng, batch, frames):
-    """Returns mix [B, 2, L] and stems [B, 4, 2, L] (float32), L = 3072 + frames * 1024."""
+def make_batch(bank, rng, batch, frames, augmentation=0.0):
+    """Returns mix [B, 2, L] and stems [B, 4, 2, L] (float32), L = 3072 + frames * 1024.
+    With augmentation > 0 each stem is augmented (augment.py) with that strength, and
+    segments may be read at a shifted rate (pitch and tempo; one rate per coherent song)."""
     length = framing.LATENCY + frames * framing.HOP
     mix = np.zeros((batch, 2, length), np.float32)
     stems = np.zeros((batch, 4, 2, length), np.float32)
@@ -58,20 +69,32 @@ def make_batch(bank, rng, batch, frames):
         coherent = rng.random() < 0.6
         from_start = rng.random() < 0.1
         song = int(rng.integers(len(bank)))
+        factor = augment.shift_factor(rng, 0.3 * augmentation) if augmentation else 1.0
         for s in range(4):
             if not coherent:
                 song = int(rng.integers(len(bank)))
+                if augmentation:
+                    factor = augment.shift_factor(rng, 0.3 * augmentation)
             data = bank.songs[song]
             n = data.shape[2]
+            span = int(np.ceil(length * factor)) + 1
             if coherent and s > 0:
                 pass
             else:
                 if from_start:
                     offset = -framing.LATENCY
                 else:
-                    offset = int(rng.integers(0, n - length))
+                    offset = int(rng.integers(0, max(1, n - span)))
             a = max(0, offset)
-            seg = np.asarray(data[s, :, a:offset + length], dtype=np.float32) / 32767.0
+            seg = np.asarray(data[s, :, a:offset + span], dtype=np.float32) / 32767.0
+            if factor != 1.0:
+                lead = a - offset  # zeros before a song's start, at the shifted rate
+                seg = augment.resample(np.pad(seg, ((0, 0), (lead, 0))), factor, length)
+                seg = seg[:, int(np.ceil(lead / factor)):] if lead else seg
+            else:
+                seg = seg[:, :length - (a - offset)]
+            if augmentation:
+                seg = augment.stem(seg, rng, augmentation)
             stems[b, s, :, length - seg.shape[1]:] = seg
             if not coherent and rng.random() < 0.5:
                 stems[b, s] = stems[b, s, ::-1]
@@ -90,6 +113,48 @@ def make_batch(bank, rng, batch, frames):
         stems[b] *= scale
         mix[b] = m * scale
     return torch.from_numpy(mix), torch.from_numpy(stems)
+
+
+_worker_bank = None
+
+
+def _worker_init(split, reload_every):
+    global _worker_bank
+    torch.set_num_threads(1)
+    _worker_bank = SongBank(split, first=20)
+    _worker_bank.reload_every = reload_every
+
+
+def _worker_batch(job):
+    """Builds the batch of one step in a loader process (the same draws as in the trainer)."""
+    seed, step, batch, frames, strength = job
+    if step % _worker_bank.reload_every == 0:
+        _worker_bank.reload()
+    rng = np.random.default_rng([seed, step])
+    mix, stems = make_batch(_worker_bank, rng, batch, frames, strength)
+    return mix.numpy(), stems.numpy()
+
+
+class BatchLoader:
+    """Builds the next few steps' batches in worker processes while the trainer runs."""
+
+    def __init__(self, args, start, stop, workers=2, ahead=4):
+        import multiprocessing
+        self.args, self.next, self.stop, self.ahead = args, start, stop, ahead
+        self.pool = multiprocessing.get_context("fork").Pool(workers, _worker_init, (args.split, 50))
+        self.pending = []
+        self._fill()
+
+    def _fill(self):
+        while len(self.pending) < self.ahead and self.next < self.stop:
+            a = self.args
+            self.pending.append(self.pool.apply_async(_worker_batch, ((a.seed, self.next, a.batch, a.frames, a.augment),)))
+            self.next += 1
+
+    def get(self):
+        mix, stems = self.pending.pop(0).get()
+        self._fill()
+        return torch.from_numpy(mix), torch.from_numpy(stems)
 
 
 def spectra(mix, stems, generator):
@@ -152,6 +217,19 @@ def validate(model, bank, args):
     return torch.stack(sdrs).mean(dim=0)
 
 
+def average_gradients(model, world):
+    """Data-parallel training: every process ends the backward pass with the mean gradient."""
+    import torch.distributed as dist
+    grads = [p.grad for p in model.parameters() if p.grad is not None]
+    flat = torch.cat([g.reshape(-1) for g in grads])
+    dist.all_reduce(flat)
+    flat /= world
+    i = 0
+    for g in grads:
+        g.copy_(flat[i:i + g.numel()].view_as(g))
+        i += g.numel()
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--steps", type=int, default=1000)
@@ -164,14 +242,48 @@ def main():
     ap.add_argument("--threads", type=int, default=4)
     ap.add_argument("--save-every", type=int, default=50)
     ap.add_argument("--ckpt", default=os.path.join(WORK, "ckpt"))
+    ap.add_argument("--split", default="train", help="training songs (work/data/SPLIT)")
+    ap.add_argument("--init", help="weights to start from when there is no checkpoint yet")
+    ap.add_argument("--augment", type=float, default=0.0, help="augmentation strength (0 = none)")
+    ap.add_argument("--warmup", type=int, default=100)
+    ap.add_argument("--loaders", type=int, default=2, help="batch-building processes (0: in the trainer)")
+    ap.add_argument("--ranks", type=int, default=1,
+                    help="data-parallel processes of one thread each, on this machine (batch split between them)")
+    ap.add_argument("--port", type=int, default=29531, help="loopback port the --ranks processes meet on")
+    ap.add_argument("--rank", type=int, default=0, help=argparse.SUPPRESS)
     args = ap.parse_args()
+    if args.ranks > 1 and args.rank == 0:
+        import subprocess
+        children = [subprocess.Popen([sys.executable] + sys.argv + ["--rank", str(r)],
+                                     stdout=subprocess.DEVNULL) for r in range(1, args.ranks)]
+        try:
+            run(args)
+        finally:
+            for c in children:
+                c.wait()
+        return
+    run(args)
+
+
+def run(args):
+    world = args.ranks
+    if world > 1:
+        import torch.distributed as dist
+        os.environ["OMP_NUM_THREADS"] = "1"
+        args.threads = 1
+        args.loaders = 0
+        if args.batch % world:
+            raise SystemExit("--batch must be a multiple of --ranks")
+        dist.init_process_group("gloo", init_method="tcp://127.0.0.1:%d" % args.port,
+                                rank=args.rank, world_size=world)
+    lead = args.rank == 0
 
     torch.set_num_threads(args.threads)
     torch.manual_seed(args.seed)
     os.makedirs(args.ckpt, exist_ok=True)
-    bank = SongBank("train", exclude_last=20)
-    valid = SongBank("train")
-    valid.songs = valid.songs[-20:]
+    # the first 20 songs of the split are held out for the validation print-out
+    bank = SongBank(args.split, first=20)
+    valid = SongBank(args.split, last=20)
     model = SeparationNet()
     opt = torch.optim.AdamW(model.parameters(), lr=args.lr, weight_decay=1e-4)
     step = 0
@@ -182,32 +294,49 @@ def main():
         opt.load_state_dict(state["opt"])
         step = state["step"]
         print("resumed at step %d" % step, flush=True)
+    elif args.init:
+        model.load_state_dict(torch.load(args.init)["model"])
+        print("starting from the weights of %s" % args.init, flush=True)
     print("parameters: %d, songs: %d" % (count_parameters(model), len(bank)), flush=True)
 
     t0 = time.time()
     running = None
     total_steps = args.steps + args.extend
+    loader = BatchLoader(args, step, total_steps, workers=args.loaders) if args.loaders else None
     while step < total_steps:
         rng = np.random.default_rng([args.seed, step])
         gen = torch.Generator().manual_seed(args.seed * 1_000_003 + step)
-        mix, stems = make_batch(bank, rng, args.batch, args.frames)
+        if loader:
+            mix, stems = loader.get()
+        else:
+            if step % 50 == 0:
+                bank.reload()  # songs rendered since the start join in
+            if world > 1:  # each process draws its own share of the batch
+                rng = np.random.default_rng([args.seed, step, 2, args.rank])
+                gen = torch.Generator().manual_seed((args.seed * 1_000_003 + step) * 64 + args.rank)
+            mix, stems = make_batch(bank, rng, args.batch // world, args.frames, args.augment)
+        rng = np.random.default_rng([args.seed, step, 1])  # the frames that enter the loss
         x, target = spectra(mix, stems, gen)
         # loss on a random subset of frames after a short warm-up; the recurrence runs on all
         frames = sorted(rng.choice(np.arange(6, args.frames), size=args.decode, replace=False).tolist())
         for g in opt.param_groups:
-            g["lr"] = lr_at(step, args.steps, args.lr, args.extend)
+            g["lr"] = lr_at(step, args.steps, args.lr, args.extend, args.warmup)
         out = model.forward_seq(x, frames)
         loss, sdr = loss_fn(out, x[:, frames], target[:, frames])
         opt.zero_grad()
         loss.backward()
+        if world > 1:
+            average_gradients(model, world)
         torch.nn.utils.clip_grad_norm_(model.parameters(), 5.0)
         opt.step()
         step += 1
+        if not lead:
+            continue
         v = np.array([loss.item()] + sdr.tolist())
         running = v if running is None else 0.95 * running + 0.05 * v
         if step % 10 == 0:
             print("step %d  %.0f s  lr %.2e  loss %.4f  sdr v/b/d/o %.2f %.2f %.2f %.2f" %
-                  ((step, time.time() - t0, lr_at(step, args.steps, args.lr, args.extend)) + tuple(running)), flush=True)
+                  ((step, time.time() - t0, lr_at(step, args.steps, args.lr, args.extend, args.warmup)) + tuple(running)), flush=True)
         if step % args.save_every == 0 or step == total_steps:
             torch.save({"model": model.state_dict(), "opt": opt.state_dict(), "step": step},
                        last + ".tmp")
@@ -216,8 +345,9 @@ def main():
             vs = validate(model, valid, args)
             print("valid step %d  sdr v/b/d/o %s  mean %.2f" %
                   (step, " ".join("%.2f" % s for s in vs.tolist()), vs.mean().item()), flush=True)
-    torch.save({"model": model.state_dict(), "step": step}, os.path.join(args.ckpt, "final.pt"))
-    print("done", flush=True)
+    if lead:
+        torch.save({"model": model.state_dict(), "step": step}, os.path.join(args.ckpt, "final.pt"))
+        print("done", flush=True)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,145 @@
+"""A small sampler for Hydrogen drum kits: GM drum notes to the kit's samples.
+
+Reads drumkit.xml, picks one instrument per drum role by its name, decodes the sample files
+(FLAC or WAV, through sox) once per process, and renders note events with velocity layers.
+"""
+
+import os
+import re
+import subprocess
+import tempfile
+import xml.etree.ElementTree as ET
+
+import numpy as np
+import scipy.io.wavfile
+
+SR = 44100
+
+ROLES = {
+    "kick": [r"kick", r"bass ?drum", r"\bbd\b", r"\bkik"],
+    "snare": [r"snare(?!.*(rim|roll))", r"\bsd\b"],
+    "rim": [r"rim", r"stick"],
+    "clap": [r"clap", r"snap"],
+    "hh_closed": [r"(hh|hat).*(clos|cl\b|bs|choke)", r"clos.*(hh|hat)", r"^hh\b", r"hat 1 cl"],
+    "hh_pedal": [r"(hh|hat).*(pedal|pd\b|foot)", r"pedal.*(hh|hat)"],
+    "hh_open": [r"(hh|hat).*(open|op\b|semi)", r"open.*(hh|hat)"],
+    "tom_low": [r"(low|floor).*tom", r"tom.*(low|floor|lo\b)", r"tom ?3"],
+    "tom_mid": [r"(mid).*tom", r"tom.*(mid|2)"],
+    "tom_hi": [r"(hi|high).*tom", r"tom.*(hi|high|1)", r"^tom$"],
+    "crash": [r"crash", r"splash", r"china"],
+    "ride": [r"ride(?!.*bell)", r"cymbal"],
+    "bell": [r"bell", r"cowbell", r"cup"],
+    "perc": [r"conga", r"bongo", r"tamb", r"clave", r"wood", r"agogo", r"maraca", r"shak",
+             r"djembe", r"cajon", r"perc", r"zap", r"fx"],
+}
+
+# GM note -> role (with fallbacks)
+GM_ROLES = {35: "kick", 36: "kick", 37: "rim", 38: "snare", 39: "clap", 40: "snare", 41: "tom_low",
+            42: "hh_closed", 43: "tom_low", 44: "hh_pedal", 45: "tom_mid", 46: "hh_open",
+            47: "tom_mid", 48: "tom_hi", 49: "crash", 50: "tom_hi", 51: "ride", 52: "crash",
+            53: "bell", 55: "crash", 56: "bell", 57: "crash", 59: "ride"}
+FALLBACK = {"hh_pedal": "hh_closed", "hh_open": "hh_closed", "rim": "snare", "clap": "snare",
+            "tom_mid": "tom_low", "tom_hi": "tom_mid", "bell": "ride", "ride": "hh_open",
+            "crash": "ride", "perc": "rim"}
+
+_decoded = {}
+
+
+def _decode(path):
+    if path in _decoded:
+        return _decoded[path]
+    with tempfile.TemporaryDirectory(dir=os.environ.get("TMPDIR")) as td:
+        out = os.path.join(td, "s.wav")
+        subprocess.run(["sox", path, "-r", str(SR), "-c", "2", "-b", "16", out], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, data = scipy.io.wavfile.read(out)
+    x = (data.astype(np.float32) / 32768.0).T.copy()
+    _decoded[path] = x
+    return x
+
+
+def _text(el, tag, default=None):
+    c = el.find(tag)
+    return c.text if c is not None and c.text is not None else default
+
+
+def _strip_ns(root):
+    for el in root.iter():
+        if "}" in el.tag:
+            el.tag = el.tag.split("}", 1)[1]
+    return root
+
+
+class Kit:
+    def __init__(self, folder):
+        self.folder = folder
+        root = _strip_ns(ET.parse(os.path.join(folder, "drumkit.xml")).getroot())
+        self.instruments = []  # (name, [(min, max, gain, path)])
+        for inst in root.iter("instrument"):
+            name = (_text(inst, "name", "") or "").strip().lower()
+            layers = []
+            for layer in inst.iter("layer"):
+                fn = _text(layer, "filename")
+                if fn:
+                    layers.append((float(_text(layer, "min", 0)), float(_text(layer, "max", 1)),
+                                   float(_text(layer, "gain", 1)), os.path.join(folder, fn)))
+            fn = _text(inst, "filename")
+            if fn and not layers:
+                layers.append((0.0, 1.0, 1.0, os.path.join(folder, fn)))
+            layers = [l for l in layers if os.path.exists(l[3])]
+            if name and layers:
+                self.instruments.append((name, layers))
+        self.roles = {}
+        for role, pats in ROLES.items():
+            cands = [i for i in self.instruments if any(re.search(p, i[0]) for p in pats)]
+            if cands:
+                self.roles[role] = cands
+
+    def usable(self):
+        return "kick" in self.roles and ("snare" in self.roles or "clap" in self.roles)
+
+    def instrument_for(self, note, rng, choice):
+        role = GM_ROLES.get(note, "perc")
+        seen = set()
+        while role not in self.roles and role not in seen:
+            seen.add(role)
+            role = FALLBACK.get(role, "perc")
+        if role not in self.roles:
+            return None
+        cands = self.roles[role]
+        key = (role, note)
+        if key not in choice:
+            choice[key] = cands[int(rng.integers(len(cands)))]
+        return choice[key]
+
+    def render(self, events, n, rng):
+        """events: (time in samples, GM note, velocity 1..127) -> [2, n]."""
+        out = np.zeros((2, n + SR), np.float32)
+        choice = {}
+        for t, note, vel in events:
+            if t < 0 or t >= n:
+                continue
+            inst = self.instrument_for(note, rng, choice)
+            if inst is None:
+                continue
+            v = vel / 127.0
+            layers = [l for l in inst[1] if l[0] <= v <= l[1]] or inst[1]
+            lo, hi, gain, path = layers[int(rng.integers(len(layers)))]
+            x = _decode(path)
+            if x.shape[1] == 0:
+                continue
+            g = gain * (0.25 + 0.75 * v) ** 1.5
+            if note in (42, 44) and inst[0] == self.roles.get("hh_closed", [[None]])[0][0]:
+                pass
+            seg = x[:, :out.shape[1] - t]
+            out[:, t:t + seg.shape[1]] += g * seg
+        return out[:, :n]
+
+
+_kits = {}
+
+
+def load(folder):
+    if folder not in _kits:
+        _kits[folder] = Kit(folder)
+    return _kits[folder]

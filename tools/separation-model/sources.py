@@ -1,0 +1,64 @@
+"""The sound sources each split draws from.
+
+"train" songs (and the same-sources held-out set "eval") use only the training pool; the
+other-sources held-out set "eval-other" uses only sources that no training song uses:
+another General MIDI soundfont, other sampled drum kits and other voices. Three packages are
+never used by any split: timgm6mb-soundfont, avldrums.lv2-soundfont and puredata-doc's sounds.
+"""
+
+import os
+
+SF2 = "/usr/share/sounds/sf2"
+SF3 = "/usr/share/sounds/sf3"
+KITS = "/usr/share/hydrogen/data/drumkits"
+
+POOLS = {
+    "train": {
+        # General MIDI soundfonts for the melodic parts and the GM drum kits
+        "soundfonts": [os.path.join(SF2, "FluidR3_GM.sf2"),          # fluid-soundfont-gm
+                       os.path.join(SF2, "OPL-3_FM_128M.sf2"),       # opl3-soundfont
+                       os.path.join(SF3, "MuseScore_General_Lite.sf3")],  # musescore-general-soundfont-small
+        # sampled kits (hydrogen-drumkits, hydrogen-drumkits-effects)
+        "kits": ["Audiophob", "BJA_Pacific", "ElectricEmpireKit", "ForzeeStereo", "Millo-Drums_v.1",
+                 "Millo_MultiLayered2", "Millo_MultiLayered3", "VariBreaks", "rumpf_kit_z01_h2"],
+        "percussion_kits": ["Gimme A Hand 1.0", "circAfrique v4"],
+        "espeak_langs": ["en", "en", "en-us", "en-gb", "es", "it", "de", "pt", "nl", "sv", "da", "id"],
+        "espeak_variants_m": ["m1", "m2", "m3", "m4", "m6", "m7", "adam", "andy", "david", "ed",
+                              "edward", "john", "max", "michael", "paul", "pedro", "robert",
+                              "steph", "travis", "caleb"],
+        "espeak_variants_f": ["f1", "f2", "f3", "f4", "alicia", "andrea", "annie", "aunty",
+                              "linda", "anika", "shelby"],
+        "flite_voices": ["kal", "kal16", "awb", "rms"],      # flite
+        "festival_voices": ["kal_diphone", "ked_diphone"],    # festvox-kallpc16k, festvox-kdlpc16k
+    },
+    "eval-other": {
+        "soundfonts": [os.path.join(SF2, "sf_GMbank.sf2")],   # csound-soundfont
+        "kits": ["ColomboAcousticDrumkit", "HardElectro1", "The Black Pearl 1.0"],
+        "percussion_kits": [],
+        "espeak_langs": ["fr-fr", "pl", "fi", "hu", "ro"],
+        "espeak_variants_m": ["m5", "klatt", "klatt2", "boris", "gustave", "marco", "iven"],
+        "espeak_variants_f": ["f5", "belinda", "grandma", "klatt3", "klatt4"],
+        "flite_voices": ["slt"],                              # flite
+        "festival_voices": ["cmu_us_slt_arctic_hts"],         # festvox-us-slt-hts
+    },
+}
+POOLS["eval"] = POOLS["train"]
+
+# which pool each split uses
+def pool_for(split):
+    if split.startswith("eval-other"):
+        return POOLS["eval-other"]
+    return POOLS["train"]
+
+
+def describe():
+    """Lines for the README: which split each source serves."""
+    lines = []
+    for name in ("train", "eval-other"):
+        p = POOLS[name]
+        lines.append("%s: soundfonts %s; kits %s; espeak-ng %s / %s; flite %s; festival %s" % (
+            name, ", ".join(os.path.basename(s) for s in p["soundfonts"]), ", ".join(p["kits"]),
+            ", ".join(sorted(set(p["espeak_langs"]))),
+            ", ".join(p["espeak_variants_m"] + p["espeak_variants_f"]),
+            ", ".join(p["flite_voices"]), ", ".join(p["festival_voices"])))
+    return lines
