@@ -1,5 +1,6 @@
 #include "EditorFakes.h"
 #include "FocusFrameGeometry.h"
+#include "FocusIcons.h"
 #include "Palette.h"
 #include "SelectionRectangle.h"
 #include "UiTestHarness.h"
@@ -384,5 +385,38 @@ TEST_F (SelectionRectangleTest, ColourUpdateFromAnotherThreadIsPosted)
     // Not yet: the update runs on the message thread.
     EXPECT_EQ (frame.getInvertButton().findColour (tavrin::IconButton::iconColourId), Palette::frameIconEqOn);
     ASSERT_TRUE (pumpUntil ([&] { return frame.getInvertButton().findColour (tavrin::IconButton::iconColourId) == Palette::frameIconEqOff; }));
+}
+TEST_F (SelectionRectangleTest, FrameIconsAreOnePathEachDrawnAtTheirOwnSize)
+{
+    struct Case
+    {
+        const char* svg;
+        float width, height;
+    };
+
+    for (const auto& c : { Case { FocusIcons::invertOffSvg, 21.34f, 21.34f }, Case { FocusIcons::invertOnSvg, 21.25f, 21.25f },
+                           Case { FocusIcons::deleteSvg, 21.21f, 21.24f } })
+    {
+        const auto icon = FocusIcons::makeIcon (c.svg);
+        ASSERT_NE (icon.drawable, nullptr);
+        const auto bounds = icon.drawable->getDrawableBounds();
+        EXPECT_NEAR (bounds.getWidth(), c.width, 0.05f);
+        EXPECT_NEAR (bounds.getHeight(), c.height, 0.05f);
+    }
+
+    // In a 25-pixel button: the "keep inside" icon has a filled middle, the "remove inside" one a hole
+    // in a wide frame, the cross a filled middle and empty edge centres.
+    setFrame ({ 100, 80, 120, 90 });
+    auto& invert = frame.getInvertButton();
+    EXPECT_GT (paintToImage (invert).getPixelAt (12, 12).getAlpha(), 200);
+    processor.setPlain (ParameterIds::invert, 1.0f);
+    const auto on = paintToImage (invert);
+    EXPECT_EQ (on.getPixelAt (12, 12).getAlpha(), 0);
+    EXPECT_GT (on.getPixelAt (12, 7).getAlpha(), 200);
+
+    const auto cross = paintToImage (frame.getDeleteButton());
+    EXPECT_GT (cross.getPixelAt (12, 12).getAlpha(), 200);
+    EXPECT_EQ (cross.getPixelAt (12, 4).getAlpha(), 0);
+    EXPECT_TRUE (tavrin::test::coloursNear (cross.getPixelAt (12, 12), Palette::frameIcon, 2));
 }
 } // namespace
