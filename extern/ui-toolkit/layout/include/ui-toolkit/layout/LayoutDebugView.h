@@ -10,7 +10,7 @@ namespace tavrin::Layout
 // and labels the one under the mouse with its path, bounds and limits. Its toggle button switches the
 // drawing on; a timer keeps it at the overlaid component's size and stops once that component is gone.
 // Message thread only.
-class LayoutDebugView : public juce::Component, private juce::Timer
+class LayoutDebugView : public juce::Component, public juce::Timer
 {
 public:
     // The view does not own the tree or the overlaid component; add it to the overlaid component.
