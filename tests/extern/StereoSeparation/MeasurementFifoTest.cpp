@@ -101,6 +101,7 @@ TEST (MeasurementFifo, PublishingAndResetRacingWithPullsNeverTearASnapshot)
     fifo.reset ([] { return emptyWithRoomFor (numPoints); });
 
     std::atomic<bool> done { false };
+    std::atomic<int> pulledSoFar { 0 };
     auto reader = std::async (std::launch::async,
                               [&]
                               {
@@ -113,17 +114,25 @@ TEST (MeasurementFifo, PublishingAndResetRacingWithPullsNeverTearASnapshot)
                                           if (! isConsistent (*m, numPoints) || m->level <= lastLevel)
                                               return -1;
                                           lastLevel = m->level;
-                                          ++pulled;
+                                          pulledSoFar.store (++pulled);
                                       }
                                   }
                                   return pulled;
                               });
 
-    for (int number = 1; number <= 20000; ++number)
+    int number = 1;
+    for (; number <= 20000; ++number)
     {
         fifo.push (numbered (number, numPoints));
         if (number % 500 == 0)
             fifo.reset ([] { return emptyWithRoomFor (numPoints); });
+    }
+    // On a loaded machine the reader may not have run yet: keep publishing until it has pulled.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (pulledSoFar.load() == 0 && std::chrono::steady_clock::now() < deadline)
+    {
+        fifo.push (numbered (number++, numPoints));
+        std::this_thread::yield();
     }
     done.store (true);
 
