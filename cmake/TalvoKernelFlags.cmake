@@ -4,7 +4,12 @@
 # Never -mavx2, -mfma or -march=native: a build must run on every processor its level admits.
 # -ffp-contract=off keeps every product and sum rounded on its own, as the kernels promise;
 # -fno-tree-loop-distribute-patterns keeps the compiler from turning fill loops into memset calls.
-set(TALVO_KERNEL_COMMON_FLAGS -ffp-contract=off -fno-tree-loop-distribute-patterns)
+# (clang has no such switch; -fno-builtin-memset keeps its loop-idiom pass from making memset calls.)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(TALVO_KERNEL_COMMON_FLAGS -ffp-contract=off -fno-builtin-memset)
+else()
+    set(TALVO_KERNEL_COMMON_FLAGS -ffp-contract=off -fno-tree-loop-distribute-patterns)
+endif()
 # What every AVX-built target needs, kernels or not (a benchmark's auto-vectorised loops too).
 set(TALVO_AVX_FLAGS -mavx ${TALVO_AVX_ASM_FLAGS})
 set(TALVO_KERNEL_FLAGS_AVX ${TALVO_AVX_FLAGS} ${TALVO_KERNEL_COMMON_FLAGS})
