@@ -189,6 +189,7 @@ namespace
         return angle;
     }
 
+#ifndef SSE_MAGNITUDE_PHASE_ONLY
     // vecMaxEvery (greater) and vecMinEvery (smaller): srcDst[i] takes src[i] only when the ordered
     // comparison holds, so a NaN on either side and a zero of the other sign leave srcDst[i].
     template <bool greater>
@@ -239,6 +240,7 @@ namespace
         for (; i < len; ++i)
             everyOne<greater> (src, srcDst, i);
     }
+#endif
 } // namespace
 
 extern "C"
@@ -330,6 +332,7 @@ KernelStatus SSE_NAME (cplxPhase) (const float* src, float* dst, int len)
     return status::ok;
 }
 
+#ifndef SSE_MAGNITUDE_PHASE_ONLY
 KernelStatus SSE_NAME (vecMaxEvery) (const float* src, float* srcDst, int len)
 {
     if (src == nullptr || srcDst == nullptr)
@@ -341,5 +344,6 @@ KernelStatus SSE_NAME (vecMaxEvery) (const float* src, float* srcDst, int len)
 }
 
 void SSE_NAME (vecMinEvery) (const float* src, float* srcDst, int len) { everyBody<false> (src, srcDst, len); }
+#endif
 }
 } // namespace tavrin::kernels

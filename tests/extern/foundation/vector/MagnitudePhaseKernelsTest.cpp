@@ -1,5 +1,8 @@
 #include "KernelTestSupport.h"
 
+#include "foundation/vector/ComplexKernels.h"
+#include "foundation/vector/SpectrumKernelsMid.h"
+
 #include <cmath>
 #include <limits>
 #include <random>
@@ -225,6 +228,39 @@ TEST (ComplexKernels, NullPointerBeforeBadLengthAndNothingWritten)
         EXPECT_EQ (k.packedMul (src, dst, 0), -6);
         for (const float d : dst)
             EXPECT_EQ (d, 9);
+    }
+}
+// The processor-independent entries run the SSE3 build on every processor; whichever build the index
+// selects (the fourth build included), the results are the same bits.
+TEST (ComplexKernels, EveryBuildOfTheDispatchingEntriesGivesTheSameBits)
+{
+    const int len = 1025;
+    const auto src = randomValues (2 * size_t (len), 11, -4, 4);
+    std::vector<float> reference (len), out (len);
+    ASSERT_EQ (tavrin::kernels::kernelCpuTypeIndex.load(), 0);
+    for (const bool phase : { false, true })
+    {
+        auto run = [&] (std::vector<float>& dst)
+        { return phase ? tavrin::kernels::cplxPhase (src.data(), dst.data(), len) : tavrin::kernels::cplxMagnitude (src.data(), dst.data(), len); };
+        ASSERT_EQ (run (reference), 0);
+        std::vector<float> sse3 (len);
+        (phase ? tavrin::kernels::cplxPhase_SSE3 : tavrin::kernels::cplxMagnitude_SSE3) (src.data(), sse3.data(), len);
+        EXPECT_EQ (sse3, reference);
+        for (const int index : { 1, 2, 3, 4, 5, 6, -1 })
+        {
+            tavrin::kernels::kernelCpuTypeIndex = index;
+            std::fill (out.begin(), out.end(), -9.0f);
+            EXPECT_EQ (run (out), 0);
+            tavrin::kernels::kernelCpuTypeIndex = 0;
+            for (int i = 0; i < len; ++i)
+                ASSERT_EQ (bitsOf (out[i]), bitsOf (reference[i])) << "index " << index << " phase " << phase << " " << i;
+        }
+        float dst = 3;
+        EXPECT_EQ (tavrin::kernels::cplxMagnitude (nullptr, &dst, 0), -8);
+        EXPECT_EQ (tavrin::kernels::cplxPhase (src.data(), &dst, 0), -6);
+        EXPECT_EQ (tavrin::kernels::cplxMagnitude_Mid (src.data(), nullptr, 1), -8);
+        EXPECT_EQ (tavrin::kernels::cplxPhase_Mid (src.data(), &dst, -1), -6);
+        EXPECT_EQ (dst, 3);
     }
 }
 } // namespace
