@@ -10,7 +10,6 @@
 #include "tvrfGenericKernels.h"
 
 #include "foundation/tvrfDispatch.h"
-#include "foundation/vector/ComplexKernels.h"
 #include "foundation/vector/VectorKernelTable.h"
 
 #include <benchmark/benchmark.h>
@@ -88,7 +87,7 @@ const Operation operations[] = {
     { "abs", [] (auto& x, int n) { generic::abs (x.dst, n); }, [] (auto& x, int n) { autovec::abs (x.dst, n); },
       TALVO_BUILDS (k.vecAbs (x.dst, n)), -1, 1 },
     // Complex operations over n / 2 elements of the n floats; reductions write into a scratch float.
-    { "magnitude", [] (auto& x, int n) { tavrin::kernels::cplxMagnitude (x.a, x.dst, n / 2); },
+    { "magnitude", [] (auto& x, int n) { for (int i = 0; i < n / 2; ++i) x.dst[i] = std::sqrt (x.a[2 * i] * x.a[2 * i] + x.a[2 * i + 1] * x.a[2 * i + 1]); },
       [] (auto& x, int n) { autovec::magnitude (x.a, x.dst, n / 2); }, TALVO_BUILDS (k.cplxMagnitude (x.a, x.dst, n / 2)), -1, 1 },
     { "phase", [] (auto& x, int n) { for (int i = 0; i < n / 2; ++i) x.dst[i] = std::atan2 (x.a[2 * i + 1], x.a[2 * i]); },
       [] (auto& x, int n) { autovec::phase (x.a, x.dst, n / 2); }, TALVO_BUILDS (k.cplxPhase (x.a, x.dst, n / 2)), -1, 1 },
