@@ -22,7 +22,7 @@ add_library(talvo_juce_headers INTERFACE)
 target_include_directories(talvo_juce_headers SYSTEM INTERFACE "${JUCE_MODULES_DIR}")
 target_compile_definitions(talvo_juce_headers INTERFACE
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
-    LINUX=1
+    $<$<PLATFORM_ID:Linux>:LINUX=1>
     $<IF:$<CONFIG:Debug>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>
     ${TALVO_JUCE_CONFIG})
 foreach(module IN LISTS TALVO_JUCE_MODULES)

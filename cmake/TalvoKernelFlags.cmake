@@ -6,7 +6,7 @@
 # -fno-tree-loop-distribute-patterns keeps the compiler from turning fill loops into memset calls.
 set(TALVO_KERNEL_COMMON_FLAGS -ffp-contract=off -fno-tree-loop-distribute-patterns)
 # What every AVX-built target needs, kernels or not (a benchmark's auto-vectorised loops too).
-set(TALVO_AVX_FLAGS -mavx)
+set(TALVO_AVX_FLAGS -mavx ${TALVO_AVX_ASM_FLAGS})
 set(TALVO_KERNEL_FLAGS_AVX ${TALVO_AVX_FLAGS} ${TALVO_KERNEL_COMMON_FLAGS})
 set(TALVO_KERNEL_FLAGS_SSE4 -msse4.2 ${TALVO_KERNEL_COMMON_FLAGS})
 set(TALVO_KERNEL_FLAGS_SSE3 -msse3 ${TALVO_KERNEL_COMMON_FLAGS})

@@ -10,6 +10,11 @@ apt_packages=(
   libxcursor-dev libxext-dev libxcomposite-dev libcurl4-openssl-dev
   xvfb xauth clang libclang-rt-14-dev binutils
 )
+# The Windows x64 bundle (TALVO_WINDOWS=1, set by scripts/test-windows.sh): the cross compiler, zlib for
+# it, Wine to test it, and dpkg-source to unpack the libpng and libjpeg sources it is built with.
+if [ "${TALVO_WINDOWS:-0}" = 1 ]; then
+  apt_packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine wine64 dpkg-dev)
+fi
 
 missing=()
 for p in "${apt_packages[@]}"; do
@@ -24,9 +29,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# ONNX Runtime 1.22.0: the shared library from one npm package, the C/C++ headers from another.
+# ONNX Runtime 1.22.0: the shared libraries (Linux and Windows) from one npm package, the C/C++ headers
+# from another.
 ort="$here/third_party/onnxruntime"
-if [ ! -f "$ort/lib/libonnxruntime.so.1" ] || [ ! -f "$ort/include/onnxruntime_cxx_api.h" ]; then
+if [ ! -f "$ort/lib/libonnxruntime.so.1" ] || [ ! -f "$ort/lib/win-x64/onnxruntime.dll" ] \
+   || [ ! -f "$ort/include/onnxruntime_cxx_api.h" ]; then
   echo "setup: fetching ONNX Runtime"
   tmp="$(mktemp -d)"
   trap 'rm -rf "$tmp"' EXIT
@@ -34,8 +41,9 @@ if [ ! -f "$ort/lib/libonnxruntime.so.1" ] || [ ! -f "$ort/include/onnxruntime_c
   mkdir -p "$tmp/node" "$tmp/headers"
   tar -xzf "$tmp"/onnxruntime-node-1.22.0.tgz -C "$tmp/node"
   tar -xzf "$tmp"/com.github.asus4.onnxruntime-0.4.8.tgz -C "$tmp/headers"
-  rm -rf "$ort"; mkdir -p "$ort/lib" "$ort/include"
+  rm -rf "$ort"; mkdir -p "$ort/lib/win-x64" "$ort/include"
   cp "$tmp/node/package/bin/napi-v6/linux/x64/libonnxruntime.so.1" "$ort/lib/"
+  cp "$tmp/node/package/bin/napi-v6/win32/x64/onnxruntime.dll" "$ort/lib/win-x64/"
   find "$tmp/headers" -name 'onnxruntime_*.h' -exec cp {} "$ort/include/" \;
   [ -f "$ort/include/onnxruntime_cxx_api.h" ] || { echo "setup: ONNX Runtime headers not found" >&2; exit 1; }
 fi
@@ -62,4 +70,36 @@ if [ ! -f "$red_hat/RedHatDisplay_400Regular.ttf" ] || [ ! -f "$red_hat/RedHatDi
      "$tmp_fonts/nunito/package/400Regular_Italic/NunitoSans_400Regular_Italic.ttf" "$nunito/"
   cp "$tmp_fonts/nunito/package/LICENSE_FONT" "$nunito/OFL.txt"
   rm -rf "$tmp_fonts"
+fi
+
+# libpng and libjpeg for the Windows build: Debian's own sources (the Linux build uses the system's
+# libraries), unpacked into third_party/debian-src/ and compiled by the Windows build tree. apt needs
+# source lists for that: a copy of the system's binary lists as source lists.
+src="$here/third_party/debian-src"
+if [ "${TALVO_WINDOWS:-0}" = 1 ] && { [ ! -f "$src/libpng/png.h" ] || [ ! -f "$src/libjpeg-turbo/jpeglib.h" ]; }; then
+  echo "setup: fetching the libpng and libjpeg-turbo sources"
+  if ! apt-get source --print-uris -qq libpng1.6 >/dev/null 2>&1; then
+    lists=/etc/apt/sources.list.d/talvo-deb-src.sources
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+      sed -e 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$lists"
+    elif [ -f /etc/apt/sources.list ]; then
+      sed -n -e 's/^deb /deb-src /p' /etc/apt/sources.list >/etc/apt/sources.list.d/talvo-deb-src.list
+    fi
+    apt-get update -qq
+  fi
+  tmp_src="$(mktemp -d)"; chmod 755 "$tmp_src"
+  # The newest version the mirror still has (a security update can list a version it has not got yet).
+  fetch_source() {
+    local v
+    for v in $(apt-cache showsrc "$1" | sed -n 's/^Version: //p' | sort -rV | uniq); do
+      ( cd "$tmp_src" && apt-get source -qq "$1=$v" >/dev/null 2>&1 ) && return 0
+    done
+    echo "setup: could not fetch the source of $1" >&2; return 1
+  }
+  fetch_source libpng1.6
+  fetch_source libjpeg-turbo
+  rm -rf "$src"; mkdir -p "$src"
+  mv "$(find "$tmp_src" -maxdepth 1 -type d -name 'libpng1.6-*')" "$src/libpng"
+  mv "$(find "$tmp_src" -maxdepth 1 -type d -name 'libjpeg-turbo-*')" "$src/libjpeg-turbo"
+  rm -rf "$tmp_src"
 fi

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything with its tests and runs them all. Sets the machine up first (needs root there).
+# Builds everything with its tests and runs them all, the Windows bundle's under Wine. Sets the machine up
+# first (needs root there).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TALVO_BUILD_DIR:-$here/build}"
@@ -19,6 +20,11 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then
 fi
 
 ( cd "$build" && ctest --parallel "$jobs" --output-on-failure --no-tests=error )
+
+# The Windows x64 bundle, cross-built in build-win/ and tested under Wine, when asked for.
+if [ "${TALVO_WINDOWS:-0}" = 1 ]; then
+  "$here/scripts/test-windows.sh"
+fi
 
 # The state-chunk fuzzer, for a bounded time: clang with libFuzzer and AddressSanitizer, in a build
 # folder of its own. Its corpus starts from this build's own chunks and grows from run to run.

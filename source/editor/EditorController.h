@@ -66,6 +66,14 @@ public:
         // Does nothing when the state already is the requested one.
         virtual void enableBackgroundDimming (bool enable) = 0;
 
+        // The part of the window's background image under the area (in screen coordinates), sharing its
+        // pixels; invalid when the window has none.
+        virtual juce::Image getBackgroundImageClip (juce::Rectangle<int> screenArea) const
+        {
+            juce::ignoreUnused (screenArea);
+            return {};
+        }
+
     protected:
         ~Window() = default;
     };

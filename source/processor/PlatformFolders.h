@@ -13,4 +13,8 @@ juce::File getUserApplicationDataDirectory();
 // Makes getUserApplicationDataDirectory return the given folder (an empty juce::File simulates a system
 // that cannot tell), or the real one again with std::nullopt. For tests; message thread only.
 void overrideUserApplicationDataDirectory (std::optional<juce::File> folder);
+
+// The PDF user guide the About overlay opens: a fixed path on Windows, not derived from where the
+// plug-in is installed. Elsewhere there is none (an empty juce::File, which never exists).
+juce::File getUserGuideFile();
 } // namespace PlatformFolders

@@ -8,7 +8,8 @@
 namespace
 {
 // The host's message thread is the thread that runs the tests. The plug-in keeps its per-user settings
-// under the XDG configuration folder, which points at a folder of this process's own.
+// under the XDG configuration folder, which points at a folder of this process's own (on Windows, under
+// the application-data folder of the test's own Wine prefix).
 class HostEnvironment : public ::testing::Environment
 {
 public:
@@ -17,7 +18,9 @@ public:
         configFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                            .getChildFile ("talvo-host-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
         configFolder.createDirectory();
+#if ! JUCE_WINDOWS
         setenv ("XDG_CONFIG_HOME", configFolder.getFullPathName().toRawUTF8(), 1);
+#endif
         juceInitialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }
 

@@ -5,8 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cstring>
 
 using namespace HostedPlugin;
@@ -78,15 +76,24 @@ TEST (PluginBundle, DescribesTheProductToTheHost)
 
 TEST (PluginBundle, ClassIdsCarryTheMakerAndProductCodes)
 {
+    // The module's entry and exit by the system's names for them.
+#if JUCE_WINDOWS
+    const auto library = bundle().getChildFile ("Contents/x86_64-win/TALVO SPLIT 2.vst3");
+    juce::DynamicLibrary module (library.getFullPathName());
+    auto* initDll = reinterpret_cast<bool (*)()> (module.getFunction ("InitDll"));
+    const auto enter = [initDll] { return initDll != nullptr && initDll(); };
+    auto* moduleExit = reinterpret_cast<bool (*)()> (module.getFunction ("ExitDll"));
+#else
     const auto library = bundle().getChildFile ("Contents/x86_64-linux/TALVO SPLIT 2.so");
-    auto* handle = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE (handle, nullptr) << dlerror();
-
-    auto* moduleEntry = reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry"));
-    auto* moduleExit = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit"));
-    auto* getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*)()> (dlsym (handle, "GetPluginFactory"));
-    ASSERT_TRUE (moduleEntry != nullptr && moduleExit != nullptr && getFactory != nullptr);
-    ASSERT_TRUE (moduleEntry (handle));
+    juce::DynamicLibrary module (library.getFullPathName());
+    auto* moduleEntry = reinterpret_cast<bool (*) (void*)> (module.getFunction ("ModuleEntry"));
+    const auto enter = [moduleEntry, &module] { return moduleEntry != nullptr && moduleEntry (module.getNativeHandle()); };
+    auto* moduleExit = reinterpret_cast<bool (*)()> (module.getFunction ("ModuleExit"));
+#endif
+    ASSERT_NE (module.getNativeHandle(), nullptr) << library.getFullPathName();
+    auto* getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*)()> (module.getFunction ("GetPluginFactory"));
+    ASSERT_TRUE (moduleExit != nullptr && getFactory != nullptr);
+    ASSERT_TRUE (enter());
 
     auto* factory = getFactory();
     ASSERT_NE (factory, nullptr);
@@ -105,7 +112,6 @@ TEST (PluginBundle, ClassIdsCarryTheMakerAndProductCodes)
 
     factory->release();
     moduleExit();
-    dlclose (handle);
 }
 
 //==============================================================================

@@ -4,7 +4,8 @@
 
 #include <utility>
 
-namespace
+// A named namespace: on Windows the exported class template needs element types with linkage.
+namespace nn_vector_test
 {
 using namespace tavrin;
 using namespace tavrin::NNPredictionDispatcher::v2::_onnx;
@@ -107,4 +108,4 @@ TEST (NNVector, ShapesAndSectionsReadThroughTheView)
     EXPECT_EQ (head.data(), values.data());
     EXPECT_EQ (head.size(), 2u);
 }
-} // namespace
+} // namespace nn_vector_test

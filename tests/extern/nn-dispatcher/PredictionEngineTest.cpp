@@ -395,7 +395,9 @@ TEST (PredictionEngine, OpensModelFiles)
     withOverrides.predict();
     EXPECT_EQ (out[1].getData()[0], 1.0f);
 
-    // Path bytes reach the file system unchanged here, so UTF-8 names open.
+#if ! defined(_WIN32)
+    // Path bytes reach the file system unchanged here, so UTF-8 names open. (On Windows each byte
+    // becomes one wide character: only ASCII paths open there.)
     const auto dir = std::filesystem::temp_directory_path() / ("nn-dispatcher-" + std::to_string (::getpid()));
     std::filesystem::create_directories (dir);
     const auto copy = dir / "mod\xc3\xa8le.onnx";
@@ -404,5 +406,6 @@ TEST (PredictionEngine, OpensModelFiles)
     options.executionProvider = "Default";
     EXPECT_NO_THROW (tvrPredictionEngine (copy.c_str(), options));
     std::filesystem::remove_all (dir);
+#endif
 }
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -69,6 +70,18 @@ TEST_F (SettingsFile, LivesInTheApplicationDataFolderUnderTheMakerAndProduct)
 {
     EXPECT_EQ (Settings::getUserAppDataFolder(), appData.getChildFile ("tavrin").getChildFile ("TALVO SPLIT 2"));
 }
+
+#if JUCE_WINDOWS
+// The shell's folder, as the process's environment names it too.
+TEST (PlatformFolders, TheApplicationDataFolderIsTheUsersRoamingFolder)
+{
+    const auto* roaming = std::getenv ("APPDATA");
+    ASSERT_NE (roaming, nullptr);
+    EXPECT_EQ (PlatformFolders::getUserApplicationDataDirectory(), juce::File (juce::String (roaming)));
+    EXPECT_EQ (PlatformFolders::getUserGuideFile().getFullPathName(),
+               "C:\\Program Files\\tavrin\\TALVO SPLIT 2\\TALVO SPLIT 2 User Manual.pdf");
+}
+#endif
 
 TEST_F (SettingsFile, WithoutAFileTooltipsAreOnAndThereIsNoUserSize)
 {

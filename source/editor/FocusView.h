@@ -1,0 +1,25 @@
+#pragma once
+
+#include "FocusDisplay.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The focus display above the four stem strips (150 high). Message thread.
+class FocusView final : public juce::Component
+{
+public:
+    explicit FocusView (EditorController& controller);
+
+    void resized() override;
+
+    FocusDisplay& getFocusDisplay() noexcept { return focusDisplay; }
+    juce::Component& getStemsControls() noexcept { return stemsControls; }
+
+    static constexpr float stemsControlsHeight = 150.0f;
+
+private:
+    FocusDisplay focusDisplay;
+
+    // Where the stem strips go; an empty component until they exist.
+    juce::Component stemsControls;
+};
