@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -85,6 +86,24 @@ const Operation operations[] = {
       TALVO_BUILDS (k.vecSqrt (x.dst, n)), 0.5f, 4 },
     { "abs", [] (auto& x, int n) { generic::abs (x.dst, n); }, [] (auto& x, int n) { autovec::abs (x.dst, n); },
       TALVO_BUILDS (k.vecAbs (x.dst, n)), -1, 1 },
+    // Complex operations over n / 2 elements of the n floats; reductions write into a scratch float.
+    { "magnitude", [] (auto& x, int n) { for (int i = 0; i < n / 2; ++i) x.dst[i] = std::sqrt (x.a[2 * i] * x.a[2 * i] + x.a[2 * i + 1] * x.a[2 * i + 1]); },
+      [] (auto& x, int n) { autovec::magnitude (x.a, x.dst, n / 2); }, TALVO_BUILDS (k.cplxMagnitude (x.a, x.dst, n / 2)), -1, 1 },
+    { "phase", [] (auto& x, int n) { for (int i = 0; i < n / 2; ++i) x.dst[i] = std::atan2 (x.a[2 * i + 1], x.a[2 * i]); },
+      [] (auto& x, int n) { autovec::phase (x.a, x.dst, n / 2); }, TALVO_BUILDS (k.cplxPhase (x.a, x.dst, n / 2)), -1, 1 },
+    { "packedMul", [] (auto& x, int n) { generic::packedMul (x.dst, x.a, n / 2); },
+      [] (auto& x, int n) { autovec::packedMul (x.a, x.dst, n); }, TALVO_BUILDS (k.packedMul (x.a, x.dst, n)), -1, 1 },
+    { "mean", [] (auto& x, int n) { generic::mean (x.a, x.dst, n); }, [] (auto& x, int n) { x.dst[0] = autovec::mean (x.a, n); },
+      TALVO_BUILDS (k.vecMean (x.a, n, x.dst, 1)), -1, 1 },
+    { "dotProduct", [] (auto& x, int n) { generic::dotProduct (x.a, x.b, x.dst, n); },
+      [] (auto& x, int n) { x.dst[0] = autovec::dotProduct (x.a, x.b, n); }, TALVO_BUILDS (k.vecDotProduct (x.a, x.b, n, x.dst)), -1, 1 },
+    { "normL2", [] (auto& x, int n) { generic::rms (x.a, x.dst, n); }, [] (auto& x, int n) { x.dst[0] = autovec::normL2 (x.a, n); },
+      TALVO_BUILDS (k.vecNormL2 (x.a, n, x.dst)), -1, 1 },
+    { "maxIndex", [] (auto& x, int n) { int i; generic::maxIndex (x.a, x.dst, &i, n); },
+      [] (auto& x, int n) { x.dst[0] = float (autovec::maxIndex (x.a, n)); },
+      TALVO_BUILDS ([&] { int i; return k.vecMaxIndex (x.a, n, x.dst, &i); }()), -1, 1 },
+    { "maxEvery", [] (auto& x, int n) { generic::maxEvery (x.dst, x.a, n); }, [] (auto& x, int n) { autovec::maxEvery (x.a, x.dst, n); },
+      TALVO_BUILDS (k.vecMaxEvery (x.a, x.dst, n)), -1, 1 },
 };
 
 void runOperation (benchmark::State& state, const Operation& op, const std::string& implementation)

@@ -17,4 +17,13 @@ void addProduct (const float* src1, const float* src2, float* srcDst, int len);
 void div (const float* src, float* srcDst, int len);
 void sqrt (float* srcDst, int len);
 void abs (float* srcDst, int len);
+// The same results as the portable loops; a float sum is not reordered without fast-math.
+void magnitude (const float* src, float* dst, int len);
+void phase (const float* src, float* dst, int len);
+void packedMul (const float* src, float* srcDst, int len);
+float mean (const float* src, int len);
+float dotProduct (const float* src1, const float* src2, int len);
+float normL2 (const float* src, int len);
+int maxIndex (const float* src, int len);
+void maxEvery (const float* src, float* srcDst, int len);
 } // namespace autovec

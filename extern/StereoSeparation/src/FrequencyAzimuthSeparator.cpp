@@ -80,8 +80,10 @@ void FrequencyAzimuthSeparator::process (const ComplexAudioBlockView<const float
     if (numBins == 0)
         return;
 
-    input.getChannel (0).getMagnitudes (magnitudes.getChannel (0));
-    input.getChannel (1).getMagnitudes (magnitudes.getChannel (1));
+    // A spectrum that does not fit the magnitude buffers leaves them silent rather than stale.
+    for (size_t c = 0; c < 2; ++c)
+        if (input.getChannel (c).getMagnitudes (magnitudes.getChannel (c)) != 0)
+            magnitudes.getChannel (c).fill (0.0f);
 
     const AudioBlockView<const float> magnitudeView (magnitudes);
     azimuthEstimator.process (magnitudeView, azimuths);

@@ -5,6 +5,8 @@
 #include "foundation/vector/VectorKernelTable.h"
 #include "foundation/tvrfCpu.h"
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 TvrfDispatchTable tvrfDispatchTable {};
@@ -103,6 +105,41 @@ void installKernels (TvrfDispatchTable& t, bool sse2Only)
     if constexpr (K.vecAbs != nullptr)
         if (allowed (11))
             t.abs = [] (float* d, int n) { return K.vecAbs (d, n); };
+    // The table's mean and standard deviation take the blocked sums (hint 1).
+    if constexpr (K.vecMean != nullptr)
+        if (allowed (15))
+            t.mean = [] (const float* s, float* out, int n) { return K.vecMean (s, n, out, 1); };
+    if constexpr (K.vecStdDev != nullptr)
+        if (allowed (16))
+            t.stdDev = [] (const float* s, float* out, int n) { return K.vecStdDev (s, n, out, 1); };
+    if constexpr (K.vecMaxIndex != nullptr)
+        if (allowed (17))
+            t.maxIndex = [] (const float* s, float* m, int* i, int n) { return K.vecMaxIndex (s, n, m, i); };
+    if constexpr (K.vecMinIndex != nullptr)
+        if (allowed (18))
+            t.minIndex = [] (const float* s, float* m, int* i, int n) { return K.vecMinIndex (s, n, m, i); };
+    if constexpr (K.vecMaxEvery != nullptr)
+        if (allowed (19))
+            t.maxEvery = [] (float* d, const float* s, int n) { return K.vecMaxEvery (s, d, n); };
+    if constexpr (K.vecDotProduct != nullptr)
+        if (allowed (21))
+            t.dotProduct = [] (const float* s1, const float* s2, float* out, int n) { return K.vecDotProduct (s1, s2, n, out); };
+    // Pair 0 of the slot's layout holds the two real bins: the kernel's even packed length.
+    if constexpr (K.packedMul != nullptr)
+        if (allowed (22))
+            t.packedMul = [] (float* d, const float* s, int pairs)
+            { return pairs > INT_MAX / 2 ? tavrin::kernels::status::badSize : K.packedMul (s, d, pairs > 0 ? 2 * pairs : pairs); };
+    // Root mean square: the norm over the square root of the length.
+    if constexpr (K.vecNormL2 != nullptr)
+        if (allowed (23))
+            t.rms = [] (const float* s, float* out, int n)
+            {
+                float norm;
+                const auto result = K.vecNormL2 (s, n, out != nullptr ? &norm : nullptr);
+                if (result == tavrin::kernels::status::ok)
+                    *out = norm / std::sqrt (float (n));
+                return result;
+            };
 }
 
 // One of the three load-time selections of the processor level.

@@ -268,7 +268,9 @@ void StemsLowLatencyAlgorithm::fillModelInput (AudioBlockView<const float> block
                 imagPlane[bin] = spectrum.im (bin);
             }
 
-            spectrum.getMagnitudes ({ inputMagnitudes.getChannelPointer (c) + frame * numBins, numBins });
+            const VectorView<float> frameMagnitudes { inputMagnitudes.getChannelPointer (c) + frame * numBins, numBins };
+            if (spectrum.getMagnitudes (frameMagnitudes) != 0)
+                frameMagnitudes.fill (0.0f);
         }
     }
 
@@ -328,7 +330,8 @@ void StemsLowLatencyAlgorithm::renderStems (AudioBlockView<float> output)
                 if (isolation[(size_t) s] > 0.0f)
                 {
                     const VectorView<float> magnitudes { stemMagnitudes.getChannelPointer (k), numBins };
-                    spectrum.getMagnitudes (magnitudes);
+                    if (spectrum.getMagnitudes (magnitudes) != 0)
+                        continue; // a spectrum that does not fit keeps the network's bins
                     applyIsolation (s, c, frame, isolation[(size_t) s]);
                     spectrum.setMagnitudes (magnitudes);
                 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 namespace
 {
@@ -210,10 +211,10 @@ TEST (ComplexVector, MagnitudesPhasesAndParts)
     v.re (2) = -1;
     v.im (2) = 0;
     Vector<float> out (3);
-    v.getMagnitudes (out);
+    EXPECT_EQ (v.getMagnitudes (out), 0);
     EXPECT_FLOAT_EQ (out[0], 5.0f);
     EXPECT_FLOAT_EQ (out[1], 2.0f);
-    v.getPhases (out);
+    EXPECT_EQ (v.getPhases (out), 0);
     EXPECT_FLOAT_EQ (out[1], -float (M_PI) / 2);
     EXPECT_FLOAT_EQ (out[2], float (M_PI));
     v.getReal (out);
@@ -267,8 +268,26 @@ TEST (ComplexVector, ViewsAtAnOffset)
     EXPECT_EQ (view.re (0), 2.0f);
     EXPECT_EQ (view.im (2), -4.0f);
     Vector<float> m (3);
-    view.getMagnitudes (m);
+    EXPECT_EQ (view.getMagnitudes (m), 0);
     EXPECT_FLOAT_EQ (m[0], std::sqrt (8.0f));
+}
+
+// A destination shorter than the view is an error and is left untouched, never overrun.
+TEST (ComplexVector, AShortDestinationIsAnErrorNotAnOverflow)
+{
+    ComplexVector v (5);
+    for (size_t k = 0; k < 5; ++k)
+        v.re (k) = 1.0f + float (k);
+    std::vector<float> storage (6, -1.0f);
+    const VectorView<float> shortOut (storage.data(), 4);
+    EXPECT_EQ (v.getMagnitudes (shortOut), -6);
+    EXPECT_EQ (v.getPhases (shortOut), -6);
+    for (const float x : storage)
+        EXPECT_EQ (x, -1.0f);
+    const VectorView<float> exact (storage.data(), 5);
+    EXPECT_EQ (v.getMagnitudes (exact), 0);
+    EXPECT_FLOAT_EQ (storage[4], 5.0f);
+    EXPECT_EQ (storage[5], -1.0f);
 }
 
 TEST (ComplexVector, PackedRoundTripClearsTheRealBinsImaginaryParts)

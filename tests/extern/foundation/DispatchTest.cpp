@@ -208,10 +208,22 @@ std::vector<SlotUse> kernelSlots (const TvrfDispatchTable& t)
              { "addProduct", p (t.addProduct), p (generic::addProduct) },
              { "div", p (t.div), p (generic::div) },
              { "sqrt", p (t.sqrt), p (generic::sqrt) },
-             { "abs", p (t.abs), p (generic::abs) } };
+             { "abs", p (t.abs), p (generic::abs) },
+             { "mean", p (t.mean), p (generic::mean) },
+             { "stdDev", p (t.stdDev), p (generic::stdDev) },
+             { "maxIndex", p (t.maxIndex), p (generic::maxIndex) },
+             { "minIndex", p (t.minIndex), p (generic::minIndex) },
+             { "maxEvery", p (t.maxEvery), p (generic::maxEvery) },
+             { "dotProduct", p (t.dotProduct), p (generic::dotProduct) },
+             { "packedMul", p (t.packedMul), p (generic::packedMul) },
+             { "rms", p (t.rms), p (generic::rms) } };
 }
 
-bool usesSse3 (const std::string& slot) { return slot == "sqrt" || slot == "abs"; }
+bool usesSse3 (const std::string& slot)
+{
+    return slot == "sqrt" || slot == "abs" || slot == "mean" || slot == "stdDev" || slot == "maxIndex"
+        || slot == "minIndex" || slot == "dotProduct" || slot == "packedMul" || slot == "rms";
+}
 
 TEST (KernelInstall, EveryLevelRunsItsBuildAndTheSse2LevelOnlyTheSse2Operations)
 {
@@ -235,7 +247,6 @@ TEST (KernelInstall, EveryLevelRunsItsBuildAndTheSse2LevelOnlyTheSse2Operations)
         }
         // Operations of later kernels keep their portable loops.
         EXPECT_EQ (reinterpret_cast<void*> (tvrfDispatchTable.exp), reinterpret_cast<void*> (tavrin::generic::exp));
-        EXPECT_EQ (reinterpret_cast<void*> (tvrfDispatchTable.maxEvery), reinterpret_cast<void*> (tavrin::generic::maxEvery));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/vector/ComplexKernels.h"
 
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace tavrin
@@ -58,8 +59,16 @@ public:
             std::memset (bin (0), 0, 2 * numBins_ * sizeof (float));
     }
 
-    void getMagnitudes (VectorView<float> out) const { kernels::cplxMagnitude (bin (0), out.data(), count()); }
-    void getPhases (VectorView<float> out) const { kernels::cplxPhase (bin (0), out.data(), count()); }
+    // One float per bin into out: the kernel's status, -6 (nothing written) when out is shorter than the
+    // view or the view holds more bins than an int counts.
+    [[nodiscard]] kernels::KernelStatus getMagnitudes (VectorView<float> out) const
+    {
+        return fitsIn (out) ? kernels::cplxMagnitude (bin (0), out.data(), count()) : kernels::status::badSize;
+    }
+    [[nodiscard]] kernels::KernelStatus getPhases (VectorView<float> out) const
+    {
+        return fitsIn (out) ? kernels::cplxPhase (bin (0), out.data(), count()) : kernels::status::badSize;
+    }
 
     void getReal (VectorView<float> out) const
     {
@@ -115,6 +124,10 @@ public:
 
 protected:
     int count() const { return static_cast<int> (numBins_); }
+    bool fitsIn (const VectorView<float>& out) const
+    {
+        return out.size() >= numBins_ && numBins_ <= size_t (std::numeric_limits<int>::max());
+    }
 
     T* data_ = nullptr;
     size_t extent_ = 0;

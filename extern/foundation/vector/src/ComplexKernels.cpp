@@ -1,28 +1,34 @@
 #include "foundation/vector/ComplexKernels.h"
 
-#include <cmath>
+#include "foundation/vector/SpectrumKernelsAVX.h"
+#include "foundation/vector/SpectrumKernelsMid.h"
+#include "foundation/vector/SpectrumKernelsSSE3.h"
+#include "foundation/vector/SpectrumKernelsSSE4.h"
 
 namespace tavrin::kernels
 {
-KernelStatus cplxMagnitude (const float* src, float* dst, int count)
-{
-    if (src == nullptr || dst == nullptr)
-        return status::nullPointer;
-    if (count < 1)
-        return status::badSize;
-    for (int k = 0; k < count; ++k)
-        dst[k] = std::sqrt (src[2 * k] * src[2 * k] + src[2 * k + 1] * src[2 * k + 1]);
-    return status::ok;
-}
+std::atomic<int> kernelCpuTypeIndex { 0 };
 
-KernelStatus cplxPhase (const float* src, float* dst, int count)
+namespace
 {
-    if (src == nullptr || dst == nullptr)
-        return status::nullPointer;
-    if (count < 1)
-        return status::badSize;
-    for (int k = 0; k < count; ++k)
-        dst[k] = std::atan2 (src[2 * k + 1], src[2 * k]);
-    return status::ok;
-}
+    using ComplexEntry = KernelStatus (*) (const float*, float*, int);
+
+    // Entries 0 and 1 the SSE3 build, 2 and 3 the fourth build, 4 SSE4, 5 AVX. Every build runs one
+    // and the same code, so the choice changes no result.
+    constexpr ComplexEntry magnitudeBuilds[6] = { cplxMagnitude_SSE3, cplxMagnitude_SSE3, cplxMagnitude_Mid,
+                                                  cplxMagnitude_Mid, cplxMagnitude_SSE4, cplxMagnitude_AVX };
+    constexpr ComplexEntry phaseBuilds[6] = { cplxPhase_SSE3, cplxPhase_SSE3, cplxPhase_Mid,
+                                              cplxPhase_Mid, cplxPhase_SSE4, cplxPhase_AVX };
+
+    // An index outside the table falls back to entry 0, which runs on every x86-64 processor.
+    ComplexEntry select (const ComplexEntry (&table)[6])
+    {
+        const int index = kernelCpuTypeIndex.load (std::memory_order_relaxed);
+        return table[index >= 0 && index < 6 ? index : 0];
+    }
+} // namespace
+
+KernelStatus cplxMagnitude (const float* src, float* dst, int count) { return select (magnitudeBuilds) (src, dst, count); }
+
+KernelStatus cplxPhase (const float* src, float* dst, int count) { return select (phaseBuilds) (src, dst, count); }
 } // namespace tavrin::kernels

@@ -1,9 +1,9 @@
 # Checks the object files of the vector kernel builds: every symbol an object defines for the linker
 # is a plain C name with its build's suffix, none is weak, and no name is defined twice.
-# Usage: cmake -DNM=<nm> -DAVX=<objects|...> -DSSE4=<...> -DSSE3=<...> -P CheckKernelSymbols.cmake
+# Usage: cmake -DNM=<nm> -DAVX=<objects|...> -DSSE4=<...> -DSSE3=<...> -DMid=<...> -P CheckKernelSymbols.cmake
 set(failures 0)
 set(seen "")
-foreach(build IN ITEMS AVX SSE4 SSE3)
+foreach(build IN ITEMS AVX SSE4 SSE3 Mid)
     string(REPLACE "|" ";" objects "${${build}}")
     if(objects STREQUAL "")
         message(FATAL_ERROR "no objects given for the ${build} build")

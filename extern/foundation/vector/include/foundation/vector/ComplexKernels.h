@@ -2,9 +2,16 @@
 
 #include "foundation/vector/KernelStatus.h"
 
+#include <atomic>
+
 namespace tavrin::kernels
 {
 // Over count interleaved (real, imaginary) pairs: -8 for a null pointer, -6 for count below 1.
+// They continue in the build that kernelCpuTypeIndex selects: nothing writes it, so every processor
+// runs the SSE3 build (SSE2 instructions only).
 KernelStatus cplxMagnitude (const float* src, float* dst, int count); // sqrt (re^2 + im^2)
 KernelStatus cplxPhase (const float* src, float* dst, int count);     // atan2 (im, re), radians
+
+// 0 from load; tests may set it to run another build through the same entries.
+extern std::atomic<int> kernelCpuTypeIndex;
 } // namespace tavrin::kernels

@@ -1,0 +1,7 @@
+#include "foundation/vector/SpectrumKernelsMid.h"
+
+#include <immintrin.h>
+
+#define SSE_NAME(name) name##_Mid
+#define SSE_MAGNITUDE_PHASE_ONLY
+#include "MagnitudePhaseSSE.inl"

@@ -1,0 +1,6 @@
+#include "foundation/vector/SpectrumKernelsSSE4.h"
+
+#include <immintrin.h>
+
+#define SSE_NAME(name) name##_SSE4
+#include "ReductionSSE.inl"
