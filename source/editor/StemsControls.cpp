@@ -476,6 +476,7 @@ public:
     StemControls (Instrument stem, EditorController& controller, const CornerSizes& corners)
         : valueTreeState (controller.getValueTreeState()),
           instrument (stem),
+          onOffParameterId (getStemOnOffParameterID (stem).getParamID()),
           cornerSizes (corners),
           enableButton (controller, stem),
           levelKnob (valueTreeState, stem),
@@ -517,14 +518,14 @@ public:
         addChildComponent (levelValueLabel);
         addChildComponent (isolationValueLabel);
 
-        valueTreeState.addParameterListener (getStemOnOffParameterID (instrument).getParamID(), this);
+        valueTreeState.addParameterListener (onOffParameterId, this);
         enableButton.toFront (false);
         updateColours();
     }
 
     ~StemControls() override
     {
-        valueTreeState.removeParameterListener (getStemOnOffParameterID (instrument).getParamID(), this);
+        valueTreeState.removeParameterListener (onOffParameterId, this);
     }
 
     void paint (juce::Graphics& g) override
@@ -563,7 +564,8 @@ public:
 private:
     void parameterChanged (const juce::String& parameterID, float) override
     {
-        if (parameterID == getStemOnOffParameterID (instrument).getParamID())
+        // Compared with the stored id: making the id would allocate, here often on the audio thread.
+        if (parameterID == onOffParameterId)
             colourUpdater.request();
     }
 
@@ -577,6 +579,7 @@ private:
 
     juce::AudioProcessorValueTreeState& valueTreeState;
     const Instrument instrument;
+    const juce::String onOffParameterId;
     const CornerSizes cornerSizes;
     StemEnableButton enableButton;
     juce::Label nameLabel;
