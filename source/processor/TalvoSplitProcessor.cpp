@@ -195,6 +195,14 @@ bool TalvoSplitProcessor::prepareGraph (double sampleRate, int samplesPerBlock)
     dryDelay.setMaximumDelayInSamples (latency);
     dryDelay.setDelay (static_cast<float> (latency));
 
+    passesInputThrough = ! StemsProcessor::isSupportedSampleRate (sampleRate);
+
+    if (passesInputThrough && sampleRate != loggedUnsupportedRate)
+        log (juce::String (sampleRate) + " Hz is outside the supported sample rates of 11025 to 192000 Hz: \"Output\" passes the "
+             "input through, delayed by the reported latency, and \"InvOut\" is silent.");
+
+    loggedUnsupportedRate = passesInputThrough ? sampleRate : 0.0;
+
     if (latency != getLatencySamples())
         setLatencySamples (latency);
 
@@ -353,7 +361,8 @@ void TalvoSplitProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::
     graph.setNonRealtime (isNonRealtime());
     graph.processBlock (buffer, midiMessages);
 
-    if (bypassed)
+    // At a rate the separation does not support the stems are silent: the input passes as in bypass.
+    if (bypassed || passesInputThrough)
         copyDryToOutput (buffer);
 }
 
@@ -519,9 +528,33 @@ void TalvoSplitProcessor::setStateInformation (const void* data, int sizeInBytes
     const auto loaded = sizeInBytes > 0 ? StateChunk::read (data, static_cast<size_t> (sizeInBytes)) : juce::ValueTree();
     const auto& loadedVersion = loaded.getProperty (chunkVersionId);
 
-    // Only a chunk of this format: anything unreadable, foreign or of another version changes nothing.
-    if (loaded.hasType (valueTreeState.state.getType()) && (loadedVersion.isInt() || loadedVersion.isInt64())
-        && loadedVersion == valueTreeState.state.getProperty (chunkVersionId))
+    // Only a chunk of this format: anything unreadable, foreign or of another version changes nothing,
+    // and neither does one without a single parameter of ours (applied, it would reset them all).
+    const auto refusal = [&]() -> juce::String {
+        if (sizeInBytes <= 0)
+            return "it is empty";
+        if (! loaded.isValid())
+            return "it is not a readable state";
+        if (! loaded.hasType (valueTreeState.state.getType()))
+            return "it is not a state of this plug-in";
+        if (! ((loadedVersion.isInt() || loadedVersion.isInt64()) && loadedVersion == valueTreeState.state.getProperty (chunkVersionId)))
+            return "its chunk version is " + (loadedVersion.isVoid() ? juce::String ("missing") : "\"" + loadedVersion.toString() + "\"")
+                 + ", not " + valueTreeState.state.getProperty (chunkVersionId).toString();
+
+        for (const auto& child : loaded)
+            if (child.hasType (parameterTreeId) && child.getProperty (parameterIdId).isString()
+                && valueTreeState.getParameter (child.getProperty (parameterIdId).toString()) != nullptr)
+                return {};
+
+        return "it holds no parameter of this plug-in";
+    }();
+
+    if (refusal.isNotEmpty())
+    {
+        log ("a state of " + juce::String (juce::jmax (0, sizeInBytes)) + " bytes was refused (" + refusal
+             + "); the current state is kept.");
+    }
+    else
     {
         const auto newState = StateChunk::sanitise (loaded, valueTreeState, stateVersion, chunkVersion);
 

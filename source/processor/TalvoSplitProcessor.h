@@ -166,6 +166,9 @@ private:
 
     int preparedBlockSize = 0;
     int numDryChannels = 0;
+    // Prepared at a rate the separation does not support: "Output" carries the delayed input.
+    bool passesInputThrough = false;
+    double loggedUnsupportedRate = 0.0;
     bool graphMayHoldResources = false; // its preparation step was started
     std::chrono::milliseconds messageThreadWaitLimit = defaultUnresponsiveLimit;
 

@@ -2,6 +2,7 @@
 
 #include "tvrfGenericKernels.h"
 #include "foundation/vector/CpuFeatures.h"
+#include "foundation/vector/VectorKernelTable.h"
 #include "foundation/tvrfCpu.h"
 
 #include <cstring>
@@ -28,8 +29,7 @@ void freeFloats (float** array)
     }
 }
 
-// The kernel builds are picked per level; until a level has kernels of its own it runs the portable
-// ones, with its own alignment.
+// Every level starts from the portable loops.
 void installPortableSlots (TvrfDispatchTable& t)
 {
     using namespace tavrin;
@@ -68,6 +68,43 @@ void installPortableSlots (TvrfDispatchTable& t)
     t.sinCos = generic::sinCos;
 }
 
+// Then the build's entries over them, each behind a slot of the table's argument order. An entry the
+// build does not carry yet (null) leaves the portable loop; with sse2Only, so do the operations whose
+// build uses SSE3 instructions. K is a constant table, so every slot calls its entry directly.
+template <const tavrin::kernels::VectorKernelTable& K>
+void installKernels (TvrfDispatchTable& t, bool sse2Only)
+{
+    const auto allowed = [sse2Only] (int operation)
+    { return ! (sse2Only && tavrin::kernels::usesSse3Instructions (operation)); };
+
+    if constexpr (K.vecZero != nullptr)
+        t.zero = [] (float* d, int n) { return K.vecZero (d, n); };
+    if constexpr (K.vecReplaceBelow != nullptr)
+        t.replaceBelow = [] (float* d, float level, float value, int n) { return K.vecReplaceBelow (d, n, level, value); };
+    if constexpr (K.vecReplaceAbove != nullptr)
+        t.replaceAbove = [] (float* d, float level, float value, int n) { return K.vecReplaceAbove (d, n, level, value); };
+    if constexpr (K.vecAddConst != nullptr)
+        t.addConst = [] (float* d, float value, int n) { return K.vecAddConst (value, d, n); };
+    if constexpr (K.vecMulConst != nullptr)
+        t.mulConst = [] (float* d, float value, int n) { return K.vecMulConst (value, d, n); };
+    if constexpr (K.vecAdd != nullptr)
+        t.add = [] (float* d, const float* s, int n) { return K.vecAdd (s, d, n); };
+    if constexpr (K.vecSub != nullptr)
+        t.sub = [] (float* d, const float* s, int n) { return K.vecSub (s, d, n); };
+    if constexpr (K.vecMul != nullptr)
+        t.mul = [] (float* d, const float* s, int n) { return K.vecMul (s, d, n); };
+    if constexpr (K.vecAddProduct != nullptr)
+        t.addProduct = [] (float* d, const float* s1, const float* s2, int n) { return K.vecAddProduct (s1, s2, d, n); };
+    if constexpr (K.vecDiv != nullptr)
+        t.div = [] (float* d, const float* s, int n) { return K.vecDiv (s, d, n); };
+    if constexpr (K.vecSqrt != nullptr)
+        if (allowed (10))
+            t.sqrt = [] (float* d, int n) { return K.vecSqrt (d, n); };
+    if constexpr (K.vecAbs != nullptr)
+        if (allowed (11))
+            t.abs = [] (float* d, int n) { return K.vecAbs (d, n); };
+}
+
 // One of the three load-time selections of the processor level.
 const struct SelectAtLoad
 {
@@ -99,6 +136,7 @@ int installGenericTable()
 int installSse3Table()
 {
     installPortableSlots (tvrfDispatchTable);
+    installKernels<tavrin::kernels::vectorKernelsSSE3> (tvrfDispatchTable, false);
     tvrfDispatchTable.allocFloats = allocFloats<16>;
     tvrfDispatchTable.createFFT = tvrfFFTCreateInstanceSSE3;
     tvrfDispatchTable.destroyFFT = tvrfFFTDestroyInstanceSSE3;
@@ -107,7 +145,9 @@ int installSse3Table()
 
 int installSse2Table()
 {
-    installSse3Table();
+    installPortableSlots (tvrfDispatchTable);
+    installKernels<tavrin::kernels::vectorKernelsSSE3> (tvrfDispatchTable, true);
+    tvrfDispatchTable.allocFloats = allocFloats<16>;
     tvrfDispatchTable.createFFT = tvrfFFTCreateInstanceSSE2;
     tvrfDispatchTable.destroyFFT = tvrfFFTDestroyInstanceSSE2;
     return tvrfLevelSSE2;
@@ -116,6 +156,7 @@ int installSse2Table()
 int installSse42Table()
 {
     installPortableSlots (tvrfDispatchTable);
+    installKernels<tavrin::kernels::vectorKernelsSSE4> (tvrfDispatchTable, false);
     tvrfDispatchTable.allocFloats = allocFloats<16>;
     tvrfDispatchTable.createFFT = tvrfFFTCreateInstanceSSE4;
     tvrfDispatchTable.destroyFFT = tvrfFFTDestroyInstanceSSE4;
@@ -125,6 +166,7 @@ int installSse42Table()
 int installAvxTable()
 {
     installPortableSlots (tvrfDispatchTable);
+    installKernels<tavrin::kernels::vectorKernelsAVX> (tvrfDispatchTable, false);
     tvrfDispatchTable.allocFloats = allocFloats<32>;
     tvrfDispatchTable.createFFT = tvrfFFTCreateInstanceAVX;
     tvrfDispatchTable.destroyFFT = tvrfFFTDestroyInstanceAVX;
@@ -148,8 +190,8 @@ void tvrfInitDispatch (int maxLevel)
     auto bit = [] (uint32_t value, int index) { return ((value >> index) & 1u) != 0; };
 
     namespace feature = tavrin::kernels::feature;
-    const bool avxUsable = (mask & (feature::avx | feature::avxOsState)) != 0 && bit (ecx, 28) && bit (ecx, 27)
-                           && (tavrin::cpu::xgetbv (0) & 0x6) == 0x6;
+    // isAvxUsable is the one test of the AVX state (leaf 1 AVX and OSXSAVE, then XCR0).
+    const bool avxUsable = (mask & (feature::avx | feature::avxOsState)) != 0 && tavrin::cpu::isAvxUsable() != 0;
     const int cap = maxLevel < 0 ? tvrfLevelAVX : maxLevel;
 
     if (avxUsable && cap >= tvrfLevelAVX)

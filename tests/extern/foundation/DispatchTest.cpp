@@ -1,10 +1,14 @@
 #include "FakeCpu.h"
 
 #include "foundation/tvrfDispatch.h"
+#include "tvrfGenericKernels.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -176,5 +180,85 @@ TEST (Allocator, ExhaustionThrowsBadAlloc)
     void* p = tvrfAlignedMalloc (64, 16);
     EXPECT_THROW (tvrfAlignedRealloc (p, SIZE_MAX - 8, 16), std::bad_alloc);
     tvrfAlignedFree (p); // still valid after the failed reallocation
+}
+} // namespace
+
+// Which slots run a kernel build at each level, and which keep the portable loop.
+namespace
+{
+struct SlotUse
+{
+    const char* name;
+    void* installed;
+    void* portable;
+};
+
+std::vector<SlotUse> kernelSlots (const TvrfDispatchTable& t)
+{
+    auto p = [] (auto f) { return reinterpret_cast<void*> (f); };
+    using namespace tavrin;
+    return { { "zero", p (t.zero), p (generic::zero) },
+             { "replaceBelow", p (t.replaceBelow), p (generic::replaceBelow) },
+             { "replaceAbove", p (t.replaceAbove), p (generic::replaceAbove) },
+             { "addConst", p (t.addConst), p (generic::addConst) },
+             { "mulConst", p (t.mulConst), p (generic::mulConst) },
+             { "add", p (t.add), p (generic::add) },
+             { "sub", p (t.sub), p (generic::sub) },
+             { "mul", p (t.mul), p (generic::mul) },
+             { "addProduct", p (t.addProduct), p (generic::addProduct) },
+             { "div", p (t.div), p (generic::div) },
+             { "sqrt", p (t.sqrt), p (generic::sqrt) },
+             { "abs", p (t.abs), p (generic::abs) } };
+}
+
+bool usesSse3 (const std::string& slot) { return slot == "sqrt" || slot == "abs"; }
+
+TEST (KernelInstall, EveryLevelRunsItsBuildAndTheSse2LevelOnlyTheSse2Operations)
+{
+    struct Case
+    {
+        int (*install)();
+        bool kernels;
+        bool sse3Operations;
+    };
+    for (const auto c : { Case { installGenericTable, false, false }, Case { installSse2Table, true, false },
+                          Case { installSse3Table, true, true }, Case { installSse42Table, true, true },
+                          Case { installAvxTable, true, true } })
+    {
+        FakeCpu cpu;
+        tvrfInitDispatch (-1);
+        const auto level = c.install();
+        for (const auto& slot : kernelSlots (tvrfDispatchTable))
+        {
+            const bool expectKernel = c.kernels && (c.sse3Operations || ! usesSse3 (slot.name));
+            EXPECT_EQ (slot.installed != slot.portable, expectKernel) << "level " << level << " " << slot.name;
+        }
+        // Operations of later kernels keep their portable loops.
+        EXPECT_EQ (reinterpret_cast<void*> (tvrfDispatchTable.exp), reinterpret_cast<void*> (tavrin::generic::exp));
+        EXPECT_EQ (reinterpret_cast<void*> (tvrfDispatchTable.maxEvery), reinterpret_cast<void*> (tavrin::generic::maxEvery));
+    }
+}
+
+// This machine's own level runs the kernels; a cap in the same process moves to the SSE builds.
+TEST (KernelInstall, TheMachinesLevelAndACap)
+{
+    tvrfResetDispatchForTesting();
+    tvrfInitDispatch (-1);
+    ASSERT_GE (tvrfGetProcessorLevel(), tvrfLevelSSE3);
+    for (const auto& slot : kernelSlots (tvrfDispatchTable))
+        EXPECT_NE (slot.installed, slot.portable) << slot.name;
+
+    tvrfInitDispatch (tvrfLevelSSE2);
+    EXPECT_EQ (tvrfGetProcessorLevel(), tvrfLevelSSE2);
+    for (const auto& slot : kernelSlots (tvrfDispatchTable))
+        EXPECT_EQ (slot.installed != slot.portable, ! usesSse3 (slot.name)) << slot.name;
+    float x[3] = { 4, 9, 16 };
+    const float y[3] = { 2, 3, 4 };
+    tvrfDispatchTable.div (x, y, 3);
+    tvrfDispatchTable.sqrt (x, 3);
+    EXPECT_NEAR (x[0], std::sqrt (2.0f), 1e-6f);
+
+    tvrfResetDispatchForTesting();
+    tvrfInitDispatch (-1);
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <vector>
 
 // Stands in for cpuid / xgetbv so that every processor-level decision can be tested. Installing one
 // forgets the current selection and the cached feature mask; destroying it restores the hardware.
@@ -17,8 +18,11 @@ struct FakeCpu
     };
 
     std::map<uint32_t, Leaf> leaves;
+    // Leaves whose answer depends on the sub-leaf (leaf 4); past the list's end they read as zero.
+    std::map<uint32_t, std::vector<Leaf>> subleaves;
     uint64_t xcr0 = 0;
     int xgetbvCalls = 0;
+    int cpuidCalls = 0;
 
     FakeCpu()
     {
@@ -56,11 +60,14 @@ struct FakeCpu
         return instance;
     }
 
-    static void fakeCpuid (uint32_t leaf, uint32_t, uint32_t regs[4])
+    static void fakeCpuid (uint32_t leaf, uint32_t subleaf, uint32_t regs[4])
     {
+        ++current()->cpuidCalls;
         const auto& map = current()->leaves;
         const auto it = map.find (leaf);
-        const Leaf l = it != map.end() ? it->second : Leaf {};
+        Leaf l = it != map.end() ? it->second : Leaf {};
+        if (const auto list = current()->subleaves.find (leaf); list != current()->subleaves.end())
+            l = subleaf < list->second.size() ? list->second[subleaf] : Leaf {};
         regs[0] = l.eax;
         regs[1] = l.ebx;
         regs[2] = l.ecx;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -33,14 +35,27 @@ protected:
 
 const int lengths[] = { 1, 3, 7, 8, 17, 31, 1000, 1027 };
 
-// Element-wise slots: result[i] must equal the double formula rounded to float (one rounding).
+// Element-wise slots: result[i] must equal the double formula rounded to float (one rounding), but
+// for the kernels that refine the processor's estimates: division within 2 units in the last place
+// (two correction steps from a 12-bit reciprocal), square root within 4 (one Newton step).
 struct ElementWise
 {
     const char* name;
     std::function<int (const TvrfDispatchTable&, float*, const float*, int)> run;
     std::function<double (double, double)> reference;
     float lo;
+    int ulps = 0;
 };
+
+int ulpDistance (float a, float b)
+{
+    int32_t x, y;
+    std::memcpy (&x, &a, sizeof x);
+    std::memcpy (&y, &b, sizeof y);
+    if ((x < 0) != (y < 0))
+        return a == b ? 0 : 1 << 30;
+    return std::abs (x - y);
+}
 
 TEST_P (Slots, ElementWiseOperationsMatchTheFormula)
 {
@@ -48,12 +63,12 @@ TEST_P (Slots, ElementWiseOperationsMatchTheFormula)
         { "add", [] (auto& t, float* d, const float* s, int n) { return t.add (d, s, n); }, [] (double a, double b) { return a + b; }, -2 },
         { "sub", [] (auto& t, float* d, const float* s, int n) { return t.sub (d, s, n); }, [] (double a, double b) { return a - b; }, -2 },
         { "mul", [] (auto& t, float* d, const float* s, int n) { return t.mul (d, s, n); }, [] (double a, double b) { return a * b; }, -2 },
-        { "div", [] (auto& t, float* d, const float* s, int n) { return t.div (d, s, n); }, [] (double a, double b) { return a / b; }, 0.5f },
+        { "div", [] (auto& t, float* d, const float* s, int n) { return t.div (d, s, n); }, [] (double a, double b) { return a / b; }, 0.5f, 2 },
         { "max", [] (auto& t, float* d, const float* s, int n) { return t.maxEvery (d, s, n); }, [] (double a, double b) { return std::max (a, b); }, -2 },
         { "addConst", [] (auto& t, float* d, const float*, int n) { return t.addConst (d, 0.75f, n); }, [] (double a, double) { return a + 0.75; }, -2 },
         { "mulConst", [] (auto& t, float* d, const float*, int n) { return t.mulConst (d, -1.5f, n); }, [] (double a, double) { return a * -1.5; }, -2 },
         { "abs", [] (auto& t, float* d, const float*, int n) { return t.abs (d, n); }, [] (double a, double) { return std::fabs (a); }, -2 },
-        { "sqrt", [] (auto& t, float* d, const float*, int n) { return t.sqrt (d, n); }, [] (double a, double) { return std::sqrt (a); }, 0.0f },
+        { "sqrt", [] (auto& t, float* d, const float*, int n) { return t.sqrt (d, n); }, [] (double a, double) { return std::sqrt (a); }, 0.0f, 4 },
         { "replaceBelow", [] (auto& t, float* d, const float*, int n) { return t.replaceBelow (d, 0.5f, -9.0f, n); }, [] (double a, double) { return a < 0.5 ? -9.0 : a; }, -2 },
         { "replaceAbove", [] (auto& t, float* d, const float*, int n) { return t.replaceAbove (d, 0.5f, 9.0f, n); }, [] (double a, double) { return a > 0.5 ? 9.0 : a; }, -2 },
     };
@@ -67,7 +82,8 @@ TEST_P (Slots, ElementWiseOperationsMatchTheFormula)
                 expected[size_t (i)] = float (c.reference (x[size_t (i)], y[size_t (i)]));
             EXPECT_EQ (c.run (t, x.data(), y.data(), n), 0) << c.name;
             for (int i = 0; i < n; ++i)
-                ASSERT_EQ (x[size_t (i)], expected[size_t (i)]) << c.name << " n=" << n << " i=" << i;
+                ASSERT_LE (ulpDistance (x[size_t (i)], expected[size_t (i)]), c.ulps)
+                    << c.name << " n=" << n << " i=" << i << ": " << x[size_t (i)] << " vs " << expected[size_t (i)];
         }
 }
 

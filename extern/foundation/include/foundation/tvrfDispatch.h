@@ -93,7 +93,8 @@ void* tvrfAlignedMalloc (size_t bytes, int alignment);
 void* tvrfAlignedRealloc (void* pointer, size_t bytes, int alignment);
 void tvrfAlignedFree (void* pointer);
 
-// Per-level installers: fill slots 0 to 33, 36 and 37; return the level.
+// Per-level installers: fill slots 0 to 33, 36 and 37 with the portable loops, then with the entries
+// the level's kernel build carries (the SSE2 level: the SSE3 build's SSE2-only ones); return the level.
 int installGenericTable();
 int installSse2Table();
 int installSse3Table();

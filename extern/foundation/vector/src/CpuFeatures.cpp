@@ -2,12 +2,16 @@
 
 #include "foundation/tvrfCpu.h"
 
+#include <atomic>
+
 namespace tavrin::kernels
 {
 namespace
 {
-    int cacheFlag = 0;
-    CpuFeatureMask cachedMask = 0;
+    // Written once by whichever thread computes the mask first (the same value each time); the flag is
+    // published after the mask.
+    std::atomic<int> cacheFlag { 0 };
+    std::atomic<CpuFeatureMask> cachedMask { 0 };
 
     constexpr bool bit (uint32_t value, int index) { return ((value >> index) & 1u) != 0; }
 
@@ -51,15 +55,15 @@ void cpuidQuery (CpuRegisters& regs, int32_t leaf, int32_t subleaf)
 
 int cpuReadFeatureMask (uint64_t* mask)
 {
-    if (cacheFlag == 0)
+    if (cacheFlag.load (std::memory_order_acquire) == 0)
     {
         if (cpu::cpuidAvailable() == 0)
-            return cacheFlag;
-        cachedMask = computeMask();
-        cacheFlag = 1;
+            return 0;
+        cachedMask.store (computeMask(), std::memory_order_relaxed);
+        cacheFlag.store (1, std::memory_order_release);
     }
-    *mask = cachedMask;
-    return cacheFlag;
+    *mask = cachedMask.load (std::memory_order_relaxed);
+    return 1;
 }
 
 KernelStatus cpuGetFeatures (uint64_t* mask, CpuRegisters* regs)
@@ -84,7 +88,8 @@ KernelStatus cpuGetFeatures (uint64_t* mask, CpuRegisters* regs)
 
 void resetCpuFeatureCacheForTesting()
 {
-    cacheFlag = 0;
-    cachedMask = 0;
+    cacheFlag.store (0);
+    cachedMask.store (0);
+    resetCacheSizeForTesting();
 }
 } // namespace tavrin::kernels

@@ -33,6 +33,17 @@ int cpuReadFeatureMask (uint64_t* mask);
 // held cpuQueryTag, of the leaf and sub-leaf that regs held). 0, 36 (no cpuid) or -8 (null mask).
 KernelStatus cpuGetFeatures (uint64_t* mask, CpuRegisters* regs);
 
-// Forgets the cached mask, so that probes installed by a test take effect. Tests only.
+// The size in bytes of the largest data or unified cache, asked once per process (cpuid leaf 4, or the
+// leaf-2 descriptors below leaf 4). 0 with the size; 36 (size 0) without cpuid, with a highest leaf
+// below 2 or on a vendor other than "GenuineIntel"; 37 (size 0) when no cache is described; -8 for a
+// null size, writing nothing.
+KernelStatus cpuGetMaxCacheSize (int* size);
+
+// The cache size that the leaf-2 descriptors name, for the SSE zero-fill's streaming threshold: 0
+// when there is none (another vendor, leaf 2 iterating, no known descriptor). Asked once per process.
+int64_t cpuLeaf2CacheSize();
+
+// Forgets the cached mask and cache sizes, so that probes installed by a test take effect. Tests only.
 void resetCpuFeatureCacheForTesting();
+void resetCacheSizeForTesting();
 } // namespace tavrin::kernels
