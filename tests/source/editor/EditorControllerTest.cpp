@@ -13,85 +13,13 @@ namespace
 {
 using editortest::FakeProcessor;
 using editortest::FakeWindow;
+using editortest::ParameterRecorder;
 using Instrument = StemProperties::Instrument;
 
 const juce::Rectangle<int> area { 0, 0, 480, 400 };
 
 // 20 Hz at the bottom (y = H), 20 kHz at the top, a factor of 1000 over the height.
 double expectedFrequencyAt (int y, int height) { return 20.0 * std::pow (1000.0, 1.0 - (double) y / height); }
-
-// Gestures and value changes of the parameters it watches, in order.
-class ParameterRecorder final : public juce::AudioProcessorParameter::Listener
-{
-public:
-    struct Event
-    {
-        juce::String id;
-        enum Kind { begin, end, value } kind;
-    };
-
-    ParameterRecorder (juce::AudioProcessorValueTreeState& state, std::vector<juce::ParameterID> ids)
-    {
-        for (const auto& id : ids)
-        {
-            auto* parameter = state.getParameter (id.getParamID());
-            parameter->addListener (this);
-            watched.push_back ({ parameter, id.getParamID() });
-        }
-    }
-
-    ~ParameterRecorder() override
-    {
-        for (const auto& w : watched)
-            w.parameter->removeListener (this);
-    }
-
-    int count (const juce::String& id, Event::Kind kind) const
-    {
-        int n = 0;
-        for (const auto& e : events)
-            n += e.id == id && e.kind == kind ? 1 : 0;
-        return n;
-    }
-
-    int count (Event::Kind kind) const
-    {
-        int n = 0;
-        for (const auto& e : events)
-            n += e.kind == kind ? 1 : 0;
-        return n;
-    }
-
-    std::vector<juce::String> idsOf (Event::Kind kind) const
-    {
-        std::vector<juce::String> ids;
-        for (const auto& e : events)
-            if (e.kind == kind)
-                ids.push_back (e.id);
-        return ids;
-    }
-
-    std::vector<Event> events;
-
-private:
-    void parameterValueChanged (int index, float) override { events.push_back ({ idOf (index), Event::value }); }
-    void parameterGestureChanged (int index, bool starting) override { events.push_back ({ idOf (index), starting ? Event::begin : Event::end }); }
-
-    juce::String idOf (int index) const
-    {
-        for (const auto& w : watched)
-            if (w.parameter->getParameterIndex() == index)
-                return w.id;
-        return {};
-    }
-
-    struct Watched
-    {
-        juce::RangedAudioParameter* parameter;
-        juce::String id;
-    };
-    std::vector<Watched> watched;
-};
 
 struct FrameListener final : EditorController::Listener
 {
