@@ -1,6 +1,6 @@
 #include "FocusView.h"
 
-FocusView::FocusView (EditorController& controller) : focusDisplay (controller)
+FocusView::FocusView (EditorController& controller) : focusDisplay (controller), stemsControls (controller)
 {
     addAndMakeVisible (focusDisplay);
     addAndMakeVisible (stemsControls);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FocusDisplay.h"
+#include "StemsControls.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,13 +14,12 @@ public:
     void resized() override;
 
     FocusDisplay& getFocusDisplay() noexcept { return focusDisplay; }
-    juce::Component& getStemsControls() noexcept { return stemsControls; }
+    StemsControls& getStemsControls() noexcept { return stemsControls; }
 
     static constexpr float stemsControlsHeight = 150.0f;
 
 private:
     FocusDisplay focusDisplay;
 
-    // Where the stem strips go; an empty component until they exist.
-    juce::Component stemsControls;
+    StemsControls stemsControls;
 };
