@@ -103,6 +103,24 @@ void installKernels (TvrfDispatchTable& t, bool sse2Only)
     if constexpr (K.vecAbs != nullptr)
         if (allowed (11))
             t.abs = [] (float* d, int n) { return K.vecAbs (d, n); };
+    if constexpr (K.vecExp != nullptr)
+        if (allowed (13))
+            t.exp = [] (float* d, int n) { return K.vecExp (d, n); };
+    // The floor first, then the logarithm of what is left.
+    if constexpr (K.vecLn != nullptr && K.vecReplaceBelow != nullptr)
+        t.lnWithFloor = [] (float* d, float level, float value, int n)
+        {
+            if (const auto s = K.vecReplaceBelow (d, n, level, value))
+                return s;
+            return K.vecLn (d, n);
+        };
+}
+
+// The sine-cosine slot takes (sine, cosine, source, length); the entries take the source first.
+template <tavrin::kernels::KernelStatus (*sinCos) (const float*, float*, float*, int)>
+void installSinCos (TvrfDispatchTable& t)
+{
+    t.sinCos = [] (float* sine, float* cosine, const float* src, int n) { return sinCos (src, sine, cosine, n); };
 }
 
 // One of the three load-time selections of the processor level.
@@ -137,6 +155,7 @@ int installSse3Table()
 {
     installPortableSlots (tvrfDispatchTable);
     installKernels<tavrin::kernels::vectorKernelsSSE3> (tvrfDispatchTable, false);
+    installSinCos<tavrin::kernels::vecSinCos_SSE3> (tvrfDispatchTable);
     tvrfDispatchTable.allocFloats = allocFloats<16>;
     tvrfDispatchTable.createFFT = tvrfFFTCreateInstanceSSE3;
     tvrfDispatchTable.destroyFFT = tvrfFFTDestroyInstanceSSE3;
@@ -147,6 +166,7 @@ int installSse2Table()
 {
     installPortableSlots (tvrfDispatchTable);
     installKernels<tavrin::kernels::vectorKernelsSSE3> (tvrfDispatchTable, true);
+    installSinCos<tavrin::kernels::vecSinCos_SSE3> (tvrfDispatchTable);
     tvrfDispatchTable.allocFloats = allocFloats<16>;
     tvrfDispatchTable.createFFT = tvrfFFTCreateInstanceSSE2;
     tvrfDispatchTable.destroyFFT = tvrfFFTDestroyInstanceSSE2;
@@ -157,6 +177,7 @@ int installSse42Table()
 {
     installPortableSlots (tvrfDispatchTable);
     installKernels<tavrin::kernels::vectorKernelsSSE4> (tvrfDispatchTable, false);
+    installSinCos<tavrin::kernels::vecSinCos_SSE4> (tvrfDispatchTable);
     tvrfDispatchTable.allocFloats = allocFloats<16>;
     tvrfDispatchTable.createFFT = tvrfFFTCreateInstanceSSE4;
     tvrfDispatchTable.destroyFFT = tvrfFFTDestroyInstanceSSE4;
@@ -167,6 +188,7 @@ int installAvxTable()
 {
     installPortableSlots (tvrfDispatchTable);
     installKernels<tavrin::kernels::vectorKernelsAVX> (tvrfDispatchTable, false);
+    installSinCos<tavrin::kernels::vecSinCos_AVX> (tvrfDispatchTable);
     tvrfDispatchTable.allocFloats = allocFloats<32>;
     tvrfDispatchTable.createFFT = tvrfFFTCreateInstanceAVX;
     tvrfDispatchTable.destroyFFT = tvrfFFTDestroyInstanceAVX;

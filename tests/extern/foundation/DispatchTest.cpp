@@ -208,10 +208,13 @@ std::vector<SlotUse> kernelSlots (const TvrfDispatchTable& t)
              { "addProduct", p (t.addProduct), p (generic::addProduct) },
              { "div", p (t.div), p (generic::div) },
              { "sqrt", p (t.sqrt), p (generic::sqrt) },
-             { "abs", p (t.abs), p (generic::abs) } };
+             { "abs", p (t.abs), p (generic::abs) },
+             { "exp", p (t.exp), p (generic::exp) },
+             { "lnWithFloor", p (t.lnWithFloor), p (generic::lnWithFloor) },
+             { "sinCos", p (t.sinCos), p (generic::sinCos) } };
 }
 
-bool usesSse3 (const std::string& slot) { return slot == "sqrt" || slot == "abs"; }
+bool usesSse3 (const std::string& slot) { return slot == "sqrt" || slot == "abs" || slot == "exp"; }
 
 TEST (KernelInstall, EveryLevelRunsItsBuildAndTheSse2LevelOnlyTheSse2Operations)
 {
@@ -234,7 +237,6 @@ TEST (KernelInstall, EveryLevelRunsItsBuildAndTheSse2LevelOnlyTheSse2Operations)
             EXPECT_EQ (slot.installed != slot.portable, expectKernel) << "level " << level << " " << slot.name;
         }
         // Operations of later kernels keep their portable loops.
-        EXPECT_EQ (reinterpret_cast<void*> (tvrfDispatchTable.exp), reinterpret_cast<void*> (tavrin::generic::exp));
         EXPECT_EQ (reinterpret_cast<void*> (tvrfDispatchTable.maxEvery), reinterpret_cast<void*> (tavrin::generic::maxEvery));
     }
 }

@@ -42,19 +42,19 @@ static_assert (sizeof (VectorKernelTable) == 24 * sizeof (void*), "24 operations
 constexpr VectorKernelTable vectorKernelsAVX {
     vecZero_AVX, vecReplaceBelow_AVX, vecReplaceAbove_AVX, vecAddConst_AVX, vecMulConst_AVX, vecAdd_AVX,
     vecSub_AVX, vecMul_AVX, vecAddProduct_AVX, vecDiv_AVX, vecSqrt_AVX, vecAbs_AVX,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, vecExp_AVX, vecLn_AVX, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
 constexpr VectorKernelTable vectorKernelsSSE4 {
     vecZero_SSE4, vecReplaceBelow_SSE4, vecReplaceAbove_SSE4, vecAddConst_SSE4, vecMulConst_SSE4, vecAdd_SSE4,
     vecSub_SSE4, vecMul_SSE4, vecAddProduct_SSE4, vecDiv_SSE4, vecSqrt_SSE4, vecAbs_SSE4,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, vecExp_SSE4, vecLn_SSE4, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
 constexpr VectorKernelTable vectorKernelsSSE3 {
     vecZero_SSE3, vecReplaceBelow_SSE3, vecReplaceAbove_SSE3, vecAddConst_SSE3, vecMulConst_SSE3, vecAdd_SSE3,
     vecSub_SSE3, vecMul_SSE3, vecAddProduct_SSE3, vecDiv_SSE3, vecSqrt_SSE3, vecAbs_SSE3,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, vecExp_SSE3, vecLn_SSE3, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
 // The operations whose SSE3 build uses SSE3 instructions; on an SSE2-only processor they keep the
