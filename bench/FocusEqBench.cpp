@@ -10,9 +10,12 @@
 #include <memory>
 #include <random>
 
+#include <time.h>
+
 // One stereo block of 512 samples at 48 kHz through four Focus EQ engines, one per stem, as the plug-in
-// runs them. The counter realtimeFraction is the time spent per block divided by the block's duration
-// (10.67 ms): 0.05 means the four engines use 5 % of one core in real time.
+// runs them. The counter cpuFraction is the CPU time spent per block divided by the block's duration
+// (10.67 ms): 0.02 means the four engines use 2 % of one core. realtimeFraction is the same with
+// wall-clock time, which other jobs on a loaded machine stretch.
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -80,8 +83,17 @@ void runFourEngines (benchmark::State& state, StereoSeparationProcessorImpl::Fra
         buffer.setSize (4, blockSize);
     juce::MidiBuffer midi;
 
+    // The engines run on this thread alone.
+    const auto threadCpuSeconds = []
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return double (t.tv_sec) + 1.0e-9 * double (t.tv_nsec);
+    };
+
     int position = 0;
     const auto start = std::chrono::steady_clock::now();
+    const auto cpuStart = threadCpuSeconds();
     for (auto _ : state)
     {
         for (int stem = 0; stem < numStems; ++stem)
@@ -94,8 +106,10 @@ void runFourEngines (benchmark::State& state, StereoSeparationProcessorImpl::Fra
         position = (position + blockSize) % stretch;
     }
 
+    const double cpu = threadCpuSeconds() - cpuStart;
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     const double blockSeconds = blockSize / sampleRate;
+    state.counters["cpuFraction"] = cpu / (double (state.iterations()) * blockSeconds);
     state.counters["realtimeFraction"] = elapsed.count() / (double (state.iterations()) * blockSeconds);
     state.SetLabel (tvrfGetProcessorLevel() == tvrfLevelAVX ? "AVX" : "below AVX");
 }
@@ -111,7 +125,7 @@ void BM_FourFocusEqEnginesWithoutFrame (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_FourFocusEqEnginesWithFrame)->Unit (benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK (BM_FourFocusEqEnginesWithoutFrame)->Unit (benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK (BM_FourFocusEqEnginesWithFrame)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FourFocusEqEnginesWithoutFrame)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -39,3 +39,27 @@ if [ ! -f "$ort/lib/libonnxruntime.so.1" ] || [ ! -f "$ort/include/onnxruntime_c
   find "$tmp/headers" -name 'onnxruntime_*.h' -exec cp {} "$ort/include/" \;
   [ -f "$ort/include/onnxruntime_cxx_api.h" ] || { echo "setup: ONNX Runtime headers not found" >&2; exit 1; }
 fi
+
+# The editor's typefaces (SIL Open Font License), embedded in the plug-in: Red Hat Display and Nunito Sans
+# from the npm packages that carry Google's font files, each with its licence text beside it.
+fonts="$here/third_party/fonts"
+red_hat="$fonts/red-hat-display"
+nunito="$fonts/nunito-sans"
+if [ ! -f "$red_hat/RedHatDisplay_400Regular.ttf" ] || [ ! -f "$red_hat/RedHatDisplay_600SemiBold.ttf" ] \
+   || [ ! -f "$nunito/NunitoSans_400Regular.ttf" ] || [ ! -f "$nunito/NunitoSans_400Regular_Italic.ttf" ] \
+   || [ ! -f "$red_hat/OFL.txt" ] || [ ! -f "$nunito/OFL.txt" ]; then
+  echo "setup: fetching the editor's fonts"
+  tmp_fonts="$(mktemp -d)"
+  ( cd "$tmp_fonts" && npm pack --silent @expo-google-fonts/red-hat-display@0.4.1 @expo-google-fonts/nunito-sans@0.4.2 >/dev/null )
+  mkdir -p "$tmp_fonts/red-hat" "$tmp_fonts/nunito"
+  tar -xzf "$tmp_fonts"/expo-google-fonts-red-hat-display-0.4.1.tgz -C "$tmp_fonts/red-hat"
+  tar -xzf "$tmp_fonts"/expo-google-fonts-nunito-sans-0.4.2.tgz -C "$tmp_fonts/nunito"
+  rm -rf "$red_hat" "$nunito"; mkdir -p "$red_hat" "$nunito"
+  cp "$tmp_fonts/red-hat/package/400Regular/RedHatDisplay_400Regular.ttf" \
+     "$tmp_fonts/red-hat/package/600SemiBold/RedHatDisplay_600SemiBold.ttf" "$red_hat/"
+  cp "$tmp_fonts/red-hat/package/LICENSE_FONT" "$red_hat/OFL.txt"
+  cp "$tmp_fonts/nunito/package/400Regular/NunitoSans_400Regular.ttf" \
+     "$tmp_fonts/nunito/package/400Regular_Italic/NunitoSans_400Regular_Italic.ttf" "$nunito/"
+  cp "$tmp_fonts/nunito/package/LICENSE_FONT" "$nunito/OFL.txt"
+  rm -rf "$tmp_fonts"
+fi

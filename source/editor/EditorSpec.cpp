@@ -44,3 +44,23 @@ juce::var EditorSpec::toVar (const EditorSpec& spec)
     stream << spec.width << '|' << spec.scale;
     return juce::String (stream.str());
 }
+
+EditorSpec limitEditorSpec (EditorSpec spec)
+{
+    constexpr int maximumWidth = 8192;
+    constexpr float minimumScale = 0.1f;
+    constexpr float maximumScale = 8.0f;
+    constexpr float maximumPixelWidth = 8192.0f;
+
+    spec.width = juce::jlimit (0, maximumWidth, spec.width);
+
+    if (! std::isfinite (spec.scale) || spec.scale <= 0.0f)
+        spec.scale = 1.0f;
+
+    spec.scale = juce::jlimit (minimumScale, maximumScale, spec.scale);
+
+    if (spec.width > 0 && (float) spec.width * spec.scale > maximumPixelWidth)
+        spec.scale = juce::jmax (minimumScale, maximumPixelWidth / (float) spec.width);
+
+    return spec;
+}

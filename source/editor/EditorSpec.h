@@ -20,3 +20,7 @@ struct EditorSpec
     bool operator== (const EditorSpec& other) const { return width == other.width && scale == other.scale; }
     bool operator!= (const EditorSpec& other) const { return ! operator== (other); }
 };
+
+// A stored size made safe to apply: a width of 0 to 8192 design units, a finite scale of 0.1 to 8 and at
+// most 8192 pixels across; other values are clamped (a non-finite or non-positive scale becomes 1).
+EditorSpec limitEditorSpec (EditorSpec spec);

@@ -3,11 +3,30 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <set>
 
 namespace StateChunk
 {
 namespace
 {
+const juce::Identifier stateVersionId { "stateVersion" };
+const juce::Identifier chunkVersionId { "chunkVersion" };
+const juce::Identifier invertedOutputMutedId { "isInvertedOutputMuted" };
+const juce::Identifier uiStateId { "uiState" };
+const juce::Identifier editorSpecId { "uiStateLastEditorSpec" };
+const juce::Identifier parameterTreeId { "PARAM" };
+const juce::Identifier parameterIdId { "id" };
+const juce::Identifier parameterValueId { "value" };
+
+// Values as the framework writes them; texts, arrays and binary data are not parameter values.
+bool isPlainNumber (const juce::var& value)
+{
+    return (value.isInt() || value.isInt64() || value.isDouble() || value.isBool()) && std::isfinite ((double) value);
+}
+
+bool isPlainValue (const juce::var& value) { return isPlainNumber (value) || value.isString(); }
+
+
 // The variant markers of juce::var's stream format.
 enum Marker : std::uint8_t
 {
@@ -228,25 +247,75 @@ juce::ValueTree read (const void* data, size_t sizeInBytes)
     juce::MemoryInputStream stream (data, sizeInBytes, false);
     return juce::ValueTree::readFromStream (stream);
 }
-
-EditorSpec limitEditorSpec (EditorSpec spec)
+juce::ValueTree sanitise (const juce::ValueTree& loaded, juce::AudioProcessorValueTreeState& parameters,
+                          const juce::String& stateVersion, int chunkVersion)
 {
-    constexpr int maximumWidth = 8192;
-    constexpr float minimumScale = 0.1f;
-    constexpr float maximumScale = 8.0f;
-    constexpr float maximumPixelWidth = 8192.0f;
+    // What the chunk holds, reduced to what this build understands: this build's version texts, the
+    // mute as a bool, one value per known parameter (clamped to its range; one that is not a finite
+    // number keeps the parameter's current value) and the editor's properties with a sane size.
+    juce::ValueTree state (loaded.getType());
+    state.setProperty (stateVersionId, stateVersion, nullptr);
+    state.setProperty (chunkVersionId, chunkVersion, nullptr);
 
-    spec.width = juce::jlimit (0, maximumWidth, spec.width);
+    const auto& muted = loaded.getProperty (invertedOutputMutedId);
 
-    if (! std::isfinite (spec.scale) || spec.scale <= 0.0f)
-        spec.scale = 1.0f;
+    if (isPlainValue (muted))
+        state.setProperty (invertedOutputMutedId, static_cast<bool> (muted), nullptr);
 
-    spec.scale = juce::jlimit (minimumScale, maximumScale, spec.scale);
+    std::set<juce::String> parametersSeen;
+    auto uiSeen = false;
 
-    if (spec.width > 0 && (float) spec.width * spec.scale > maximumPixelWidth)
-        spec.scale = juce::jmax (minimumScale, maximumPixelWidth / (float) spec.width);
+    for (const auto& child : loaded)
+    {
+        if (child.hasType (parameterTreeId))
+        {
+            const auto& id = child.getProperty (parameterIdId);
 
-    return spec;
+            if (! id.isString())
+                continue;
+
+            auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters.getParameter (id.toString()));
+
+            if (parameter == nullptr || ! parametersSeen.insert (id.toString()).second)
+                continue;
+
+            const auto& range = parameter->getNormalisableRange();
+            const auto& stored = child.getProperty (parameterValueId);
+            const auto value = isPlainNumber (stored)
+                                 ? juce::jlimit (range.start, range.end, static_cast<float> (static_cast<double> (stored)))
+                                 : parameter->convertFrom0to1 (parameter->getValue());
+
+            juce::ValueTree parameterTree (parameterTreeId);
+            parameterTree.setProperty (parameterIdId, id, nullptr);
+            parameterTree.setProperty (parameterValueId, value, nullptr);
+            state.appendChild (parameterTree, nullptr);
+        }
+        else if (child.hasType (uiStateId) && ! uiSeen)
+        {
+            uiSeen = true;
+            juce::ValueTree ui (uiStateId);
+
+            for (int i = 0; i < child.getNumProperties(); ++i)
+            {
+                const auto name = child.getPropertyName (i);
+                const auto& value = child.getProperty (name);
+
+                if (name == editorSpecId)
+                {
+                    if (value.isString())
+                        ui.setProperty (name, EditorSpec::toVar (limitEditorSpec (EditorSpec::fromVar (value))), nullptr);
+                }
+                else if (isPlainValue (value))
+                {
+                    ui.setProperty (name, value, nullptr);
+                }
+            }
+
+            state.appendChild (ui, nullptr);
+        }
+    }
+
+    return state;
 }
 } // namespace StateChunk
 

@@ -2,6 +2,7 @@
 
 #include "EditorSpec.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 // Reading the instance state chunk safely. The host hands back whatever bytes its project holds, and
@@ -20,10 +21,11 @@ bool isWellFormed (const void* data, size_t sizeInBytes);
 // The tree the bytes hold, or an invalid tree when they are not well-formed.
 juce::ValueTree read (const void* data, size_t sizeInBytes);
 
-// The stored editor size made safe for the editor: a width of 0 to 8192 design units, a finite scale
-// of 0.1 to 8 and at most 8192 pixels across; other values are clamped (a non-finite or non-positive
-// scale becomes 1).
-EditorSpec limitEditorSpec (EditorSpec spec);
+// What a loaded chunk holds, reduced to what this build understands: the given version texts, the
+// mute as a bool, one value per parameter the tree knows (clamped to its range; one that is not a
+// finite number keeps the parameter's current value) and the editor's properties with a sane size.
+juce::ValueTree sanitise (const juce::ValueTree& loaded, juce::AudioProcessorValueTreeState& parameters,
+                          const juce::String& stateVersion, int chunkVersion);
 } // namespace StateChunk
 
 // Gives destination exactly the properties of source (none when source is invalid), keeping the

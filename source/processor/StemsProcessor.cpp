@@ -15,18 +15,26 @@ namespace
 {
 constexpr int numStems = 4;
 constexpr int stemsBlockSize = 1024;
-constexpr int numInferenceThreads = 4;
+// ONNX Runtime's intra-operation threads (the inter-operation pool gets max (1, n / 2)). The shipped
+// model's operators are too small to share: one thread costs the least CPU and the least time per
+// inference. Re-measure with bench/stems_bench (its network figures per thread count) when the model
+// changes.
+constexpr int numInferenceThreads = 1;
 // What offline rendering waits for the worker per block at most; a worker that finishes no block in
 // that time is stuck, and later blocks do not wait for it again until it moves.
 constexpr int offlineWaitTimeoutMs = 2000;
 constexpr double internalSampleRate = 44100.0;
 constexpr double stemsLatencyAtInternalRate = 3072.0;
 
-void logStemsResultCode (int code)
+constexpr double minimumSampleRate = 11025.0;
+constexpr double maximumSampleRate = 192000.0;
+
+// A failed engine call as one sentence, to the current logger when one is set, else the debug output.
+void logStemsResultCode (int code, const juce::String& whatFailed, const char* consequence)
 {
-    // The current logger when one is set, else the debug output.
     if (code != 0)
-        juce::Logger::writeToLog (juce::String (code));
+        juce::Logger::writeToLog ("TALVO SPLIT 2: the stem separation engine failed " + whatFailed + " (code "
+                                  + juce::String (code) + "); " + consequence + ".");
 }
 
 bool isUsableRate (double sampleRate) { return std::isfinite (sampleRate) && sampleRate > 0.0 && sampleRate <= 1.0e7; }
@@ -90,7 +98,7 @@ public:
             instance = nullptr;
         }
 
-        if (instance == nullptr)
+        if (instance == nullptr && StemsProcessor::isSupportedSampleRate (sampleRate))
         {
             const auto blockSize = getStemsBlockSizeForRate (sampleRate);
             const auto code = stemsCreateInstance (&instance, (int) workerInputChannels, rate, blockSize, numInferenceThreads, false);
@@ -104,7 +112,8 @@ public:
             }
             else
             {
-                logStemsResultCode (code);
+                logStemsResultCode (code, "to start at " + juce::String (sampleRate) + " Hz",
+                                    "the stems are silent until the next preparation");
                 instance = nullptr;
             }
         }
@@ -347,7 +356,8 @@ private:
 
                 // A host may write anything into a parameter; the engine takes 0..1.
                 const auto value = parameter->get();
-                logStemsResultCode (stemsSetParameter (&instance, stem, std::isfinite (value) ? std::clamp (value, 0.0f, 1.0f) : 0.0f));
+                logStemsResultCode (stemsSetParameter (&instance, stem, std::isfinite (value) ? std::clamp (value, 0.0f, 1.0f) : 0.0f),
+                                    "to take an isolation value", "it keeps its previous one");
             }
 
             const auto numInput = info.numSamples;
@@ -355,7 +365,7 @@ private:
             stems.setNotClear();
             const auto code = stemsProcess (&instance, info.buffer->getArrayOfReadPointers(), (size_t) info.numSamples,
                                             stems.getArrayOfWritePointers());
-            logStemsResultCode (code);
+            logStemsResultCode (code, "on a block", "that block of stems is silent");
 
             // A failed call gives a block of silence: the stems stay in step, and no block is repeated.
             const auto count = std::min ({ instanceBlockSize, stems.getNumSamples(), info.buffer->getNumSamples() });
@@ -427,6 +437,12 @@ StemsProcessor::StemsProcessor (juce::AudioProcessorValueTreeState& state)
 }
 
 StemsProcessor::~StemsProcessor() = default;
+
+bool StemsProcessor::isSupportedSampleRate (double sampleRate) noexcept
+{
+    // Written so that a NaN rate is not supported.
+    return sampleRate >= minimumSampleRate && sampleRate <= maximumSampleRate;
+}
 
 juce::AudioProcessor::BusesProperties StemsProcessor::createBusesProperties()
 {

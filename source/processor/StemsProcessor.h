@@ -27,6 +27,10 @@ public:
 
     static BusesProperties createBusesProperties();
 
+    // The host rates the engine separates at (11025 to 192000 Hz). At other rates the node makes no
+    // engine and is silent.
+    static bool isSupportedSampleRate (double sampleRate) noexcept;
+
     // Message thread. The engine is created at the first preparation (and again only for a new rate);
     // later ones keep it, empty the worker's rings and re-arm the pre-roll.
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;

@@ -9,7 +9,6 @@
 #include "TalvoSplitLookAndFeel.h"
 
 #include <cmath>
-#include <set>
 #include <stdexcept>
 
 namespace
@@ -20,10 +19,6 @@ const juce::Identifier stateVersionId { "stateVersion" };
 const juce::Identifier chunkVersionId { "chunkVersion" };
 const juce::Identifier invertedOutputMutedId { "isInvertedOutputMuted" };
 const juce::Identifier uiStateId { "uiState" };
-const juce::Identifier editorSpecId { "uiStateLastEditorSpec" };
-const juce::Identifier parameterTreeId { "PARAM" };
-const juce::Identifier parameterIdId { "id" };
-const juce::Identifier parameterValueId { "value" };
 
 NodeID toNodeId (int id) { return NodeID { static_cast<juce::uint32> (id) }; }
 
@@ -54,13 +49,6 @@ void runCallback (const std::function<void()>& callback, const char* name)
     }
 }
 
-// Values as the framework writes them; texts, arrays and binary data are not parameter values.
-bool isPlainNumber (const juce::var& value)
-{
-    return (value.isInt() || value.isInt64() || value.isDouble() || value.isBool()) && std::isfinite ((double) value);
-}
-
-bool isPlainValue (const juce::var& value) { return isPlainNumber (value) || value.isString(); }
 } // namespace
 
 //==============================================================================
@@ -180,10 +168,13 @@ bool TalvoSplitProcessor::prepareGraph (double sampleRate, int samplesPerBlock)
     if (! runGraphStep ("reconfiguration", [this, numIns, numOuts, sampleRate, samplesPerBlock, &nodes] {
             graph.setPlayConfigDetails (numIns, numOuts, sampleRate, samplesPerBlock);
 
+            publishFocusEqNodes (false);
+
             if (graph.getNumNodes() > 0)
                 graph.clear();
 
             buildGraph (nodes);
+            publishFocusEqNodes (true);
             applyInvertedOutputMuted();
         }))
         return false;
@@ -203,6 +194,14 @@ bool TalvoSplitProcessor::prepareGraph (double sampleRate, int samplesPerBlock)
     const auto latency = juce::jmax (0, graph.getLatencySamples());
     dryDelay.setMaximumDelayInSamples (latency);
     dryDelay.setDelay (static_cast<float> (latency));
+
+    passesInputThrough = ! StemsProcessor::isSupportedSampleRate (sampleRate);
+
+    if (passesInputThrough && sampleRate != loggedUnsupportedRate)
+        log (juce::String (sampleRate) + " Hz is outside the supported sample rates of 11025 to 192000 Hz: \"Output\" passes the "
+             "input through, delayed by the reported latency, and \"InvOut\" is silent.");
+
+    loggedUnsupportedRate = passesInputThrough ? sampleRate : 0.0;
 
     if (latency != getLatencySamples())
         setLatencySamples (latency);
@@ -362,7 +361,8 @@ void TalvoSplitProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::
     graph.setNonRealtime (isNonRealtime());
     graph.processBlock (buffer, midiMessages);
 
-    if (bypassed)
+    // At a rate the separation does not support the stems are silent: the input passes as in bypass.
+    if (bypassed || passesInputThrough)
         copyDryToOutput (buffer);
 }
 
@@ -473,13 +473,35 @@ StereoSeparationProcessor* TalvoSplitProcessor::getStereoSeparationNode (StemPro
     return nullptr;
 }
 
+void TalvoSplitProcessor::publishFocusEqNodes (bool graphIsBuilt)
+{
+    const std::scoped_lock lock (focusEqNodesLock);
+
+    for (const auto stem : StemProperties::allInstruments)
+        focusEqNodes[static_cast<size_t> (stem)] = graphIsBuilt ? getStereoSeparationNode (stem) : nullptr;
+}
+
+std::optional<Model::Measurement> TalvoSplitProcessor::pullMeasurement (StemProperties::Instrument stem)
+{
+    const auto index = static_cast<size_t> (stem);
+
+    if (index >= focusEqNodes.size())
+        return std::nullopt;
+
+    const std::scoped_lock lock (focusEqNodesLock);
+
+    if (auto* node = focusEqNodes[index])
+        return node->pullMeasurement();
+
+    return std::nullopt;
+}
+
 std::array<std::optional<Model::Measurement>, StemProperties::numInstruments> TalvoSplitProcessor::getFrequencyAzimuthPoints()
 {
     std::array<std::optional<Model::Measurement>, StemProperties::numInstruments> measurements;
 
     for (const auto stem : StemProperties::allInstruments)
-        if (auto* node = getStereoSeparationNode (stem))
-            measurements[static_cast<size_t> (stem)] = node->pullMeasurement();
+        measurements[static_cast<size_t> (stem)] = pullMeasurement (stem);
 
     return measurements;
 }
@@ -506,11 +528,35 @@ void TalvoSplitProcessor::setStateInformation (const void* data, int sizeInBytes
     const auto loaded = sizeInBytes > 0 ? StateChunk::read (data, static_cast<size_t> (sizeInBytes)) : juce::ValueTree();
     const auto& loadedVersion = loaded.getProperty (chunkVersionId);
 
-    // Only a chunk of this format: anything unreadable, foreign or of another version changes nothing.
-    if (loaded.hasType (valueTreeState.state.getType()) && (loadedVersion.isInt() || loadedVersion.isInt64())
-        && loadedVersion == valueTreeState.state.getProperty (chunkVersionId))
+    // Only a chunk of this format: anything unreadable, foreign or of another version changes nothing,
+    // and neither does one without a single parameter of ours (applied, it would reset them all).
+    const auto refusal = [&]() -> juce::String {
+        if (sizeInBytes <= 0)
+            return "it is empty";
+        if (! loaded.isValid())
+            return "it is not a readable state";
+        if (! loaded.hasType (valueTreeState.state.getType()))
+            return "it is not a state of this plug-in";
+        if (! ((loadedVersion.isInt() || loadedVersion.isInt64()) && loadedVersion == valueTreeState.state.getProperty (chunkVersionId)))
+            return "its chunk version is " + (loadedVersion.isVoid() ? juce::String ("missing") : "\"" + loadedVersion.toString() + "\"")
+                 + ", not " + valueTreeState.state.getProperty (chunkVersionId).toString();
+
+        for (const auto& child : loaded)
+            if (child.hasType (parameterTreeId) && child.getProperty (parameterIdId).isString()
+                && valueTreeState.getParameter (child.getProperty (parameterIdId).toString()) != nullptr)
+                return {};
+
+        return "it holds no parameter of this plug-in";
+    }();
+
+    if (refusal.isNotEmpty())
     {
-        const auto newState = sanitiseLoadedState (loaded);
+        log ("a state of " + juce::String (juce::jmax (0, sizeInBytes)) + " bytes was refused (" + refusal
+             + "); the current state is kept.");
+    }
+    else
+    {
+        const auto newState = StateChunk::sanitise (loaded, valueTreeState, stateVersion, chunkVersion);
 
         // The live "uiState" object survives the load with its listeners (the editor's), and takes the
         // loaded properties.
@@ -529,76 +575,6 @@ void TalvoSplitProcessor::setStateInformation (const void* data, int sizeInBytes
     runCallback (afterSetStateCallback, "restoring the editor state");
 }
 
-juce::ValueTree TalvoSplitProcessor::sanitiseLoadedState (const juce::ValueTree& loaded)
-{
-    // What the chunk holds, reduced to what this build understands: this build's version texts, the
-    // mute as a bool, one value per known parameter (clamped to its range; one that is not a finite
-    // number keeps the parameter's current value) and the editor's properties with a sane size.
-    juce::ValueTree state (loaded.getType());
-    state.setProperty (stateVersionId, stateVersion, nullptr);
-    state.setProperty (chunkVersionId, chunkVersion, nullptr);
-
-    const auto& muted = loaded.getProperty (invertedOutputMutedId);
-
-    if (isPlainValue (muted))
-        state.setProperty (invertedOutputMutedId, static_cast<bool> (muted), nullptr);
-
-    std::set<juce::String> parametersSeen;
-    auto uiSeen = false;
-
-    for (const auto& child : loaded)
-    {
-        if (child.hasType (parameterTreeId))
-        {
-            const auto& id = child.getProperty (parameterIdId);
-
-            if (! id.isString())
-                continue;
-
-            auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (valueTreeState.getParameter (id.toString()));
-
-            if (parameter == nullptr || ! parametersSeen.insert (id.toString()).second)
-                continue;
-
-            const auto& range = parameter->getNormalisableRange();
-            const auto& stored = child.getProperty (parameterValueId);
-            const auto value = isPlainNumber (stored)
-                                 ? juce::jlimit (range.start, range.end, static_cast<float> (static_cast<double> (stored)))
-                                 : parameter->convertFrom0to1 (parameter->getValue());
-
-            juce::ValueTree parameterTree (parameterTreeId);
-            parameterTree.setProperty (parameterIdId, id, nullptr);
-            parameterTree.setProperty (parameterValueId, value, nullptr);
-            state.appendChild (parameterTree, nullptr);
-        }
-        else if (child.hasType (uiStateId) && ! uiSeen)
-        {
-            uiSeen = true;
-            juce::ValueTree ui (uiStateId);
-
-            for (int i = 0; i < child.getNumProperties(); ++i)
-            {
-                const auto name = child.getPropertyName (i);
-                const auto& value = child.getProperty (name);
-
-                if (name == editorSpecId)
-                {
-                    if (value.isString())
-                        ui.setProperty (name, EditorSpec::toVar (StateChunk::limitEditorSpec (EditorSpec::fromVar (value))), nullptr);
-                }
-                else if (isPlainValue (value))
-                {
-                    ui.setProperty (name, value, nullptr);
-                }
-            }
-
-            state.appendChild (ui, nullptr);
-        }
-    }
-
-    return state;
-}
-
 //==============================================================================
 std::shared_ptr<TalvoSplitLookAndFeel> getSharedLookAndFeel()
 {
@@ -614,7 +590,15 @@ std::shared_ptr<TalvoSplitLookAndFeel> getSharedLookAndFeel()
     if (auto existing = holder.current.lock())
         return existing;
 
-    auto created = std::make_shared<TalvoSplitLookAndFeel>();
+    // A default look-and-feel that is deleted would leave the framework's components drawing with it:
+    // the last share hands the default back to the framework first.
+    std::shared_ptr<TalvoSplitLookAndFeel> created (new TalvoSplitLookAndFeel(), [] (TalvoSplitLookAndFeel* lookAndFeel) {
+        if (juce::MessageManager::existsAndIsLockedByCurrentThread()
+            && &juce::LookAndFeel::getDefaultLookAndFeel() == lookAndFeel)
+            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+        delete lookAndFeel;
+    });
     holder.current = created;
     return created;
 }

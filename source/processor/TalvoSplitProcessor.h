@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CallSync.h"
+#include "EditorProcessorInterface.h"
 #include "Measurement.h"
 #include "Parameters.h"
 #include "Settings.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -49,7 +51,8 @@ inline constexpr std::array<StemNodeIds, StemProperties::numInstruments> stemNod
 // the message thread; prepareToPlay and releaseResources on whichever thread the host uses (they make
 // the new nodes there and hand the graph steps to the message thread); processBlock on the audio
 // thread, where nothing allocates or locks.
-class TalvoSplitProcessor final : public juce::AudioProcessor
+class TalvoSplitProcessor final : public juce::AudioProcessor,
+                                  public EditorProcessorInterface
 {
 public:
     TalvoSplitProcessor();
@@ -86,15 +89,21 @@ public:
 
     //==============================================================================
     // For the editor.
-    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
-    Settings& getSettings() noexcept { return settings; }
+    juce::AudioProcessor& getAudioProcessor() noexcept override { return *this; }
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept override { return valueTreeState; }
+    Settings& getSettings() noexcept override { return settings; }
 
     // Whether the last block carried a non-zero input sample. Any thread.
-    bool hasInputSignal() const noexcept { return inputSignalPresent.load(); }
+    bool hasInputSignal() const noexcept override { return inputSignalPresent.load(); }
 
-    bool isInvertedOutputMuted() const;
+    bool isInvertedOutputMuted() const override;
     void setInvertedOutputMuted (bool shouldBeMuted);
-    void applyInvertedOutputMuted();
+    void applyInvertedOutputMuted() override;
+
+    // The stem's Focus EQ node's oldest snapshot, through the nodes published when the graph was last
+    // built: a rebuild on the message thread waits for a pull that is running, and a pull during a
+    // rebuild finds nothing. The editor's render thread.
+    std::optional<Model::Measurement> pullMeasurement (StemProperties::Instrument stem) override;
 
     // The state tree's "uiState" child, created when missing.
     juce::ValueTree getUiState();
@@ -115,10 +124,6 @@ public:
     // How long prepareToPlay and releaseResources, called on another thread, wait for an unresponsive
     // message thread before they give the step up. For test harnesses.
     void setMessageThreadWaitLimit (std::chrono::milliseconds limit) noexcept { messageThreadWaitLimit = limit; }
-
-    // Run at the end of every setStateInformation and at the start of every getStateInformation.
-    std::function<void()> afterSetStateCallback;
-    std::function<void()> beforeGetStateCallback;
 
     static constexpr const char* stateVersion = "2.0.0+e77397a";
     static constexpr int chunkVersion = 1;
@@ -144,7 +149,7 @@ private:
     bool updateInputSignalFlag (const juce::AudioBuffer<float>& buffer);
     void copyDryToOutput (juce::AudioBuffer<float>& buffer);
 
-    juce::ValueTree sanitiseLoadedState (const juce::ValueTree& loaded);
+    void publishFocusEqNodes (bool graphIsBuilt);
 
     Settings settings;
     juce::AudioProcessorValueTreeState valueTreeState;
@@ -155,15 +160,23 @@ private:
     juce::AudioBuffer<float> dryBuffer;
     std::shared_ptr<TalvoSplitLookAndFeel> lookAndFeel;
 
+    // The Focus EQ nodes as the render thread reaches them; null while the graph is being rebuilt.
+    std::mutex focusEqNodesLock;
+    std::array<StereoSeparationProcessor*, StemProperties::numInstruments> focusEqNodes {};
+
     int preparedBlockSize = 0;
     int numDryChannels = 0;
+    // Prepared at a rate the separation does not support: "Output" carries the delayed input.
+    bool passesInputThrough = false;
+    double loggedUnsupportedRate = 0.0;
     bool graphMayHoldResources = false; // its preparation step was started
     std::chrono::milliseconds messageThreadWaitLimit = defaultUnresponsiveLimit;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvoSplitProcessor)
 };
 
-// The process-wide look-and-feel: made by the first caller, deleted with the last share.
+// The process-wide look-and-feel: made by the first caller, deleted with the last share, which first
+// stops it being the framework's default.
 std::shared_ptr<TalvoSplitLookAndFeel> getSharedLookAndFeel();
 
 // Applies the message-thread rule to one graph step: through callSync, except in Ableton Live hosting

@@ -206,10 +206,12 @@ public:
         if (! canWait())
             return false;
 
+        const auto started = Clock::now();
+
         if (waitForBlockUntil (makeDeadline (timeoutMs)))
             return true;
 
-        reportStall();
+        reportStall (started);
         return false;
     }
 
@@ -317,13 +319,14 @@ private:
     // most the time-out.
     void waitForOutput (int numSamples, int timeoutMs)
     {
+        const auto started = Clock::now();
         const auto deadline = makeDeadline (timeoutMs);
 
         while (outputFifo.getNumReady() < numSamples && canWorkerProduceMore() && canWait())
         {
             if (! waitForBlockUntil (deadline))
             {
-                reportStall();
+                reportStall (started);
                 return;
             }
         }
@@ -366,7 +369,8 @@ private:
         }
     }
 
-    void reportStall()
+    // The wait that timed out began at waitStarted.
+    void reportStall (Clock::time_point waitStarted)
     {
         const auto mark = blocksProcessed.load();
 
@@ -376,7 +380,7 @@ private:
         blocksAtStall = mark;
         stalled = true;
         ++numStalls;
-        stallReporter.timeoutMs = configuration.waitTimeoutMs;
+        stallReporter.waitedMs = (int) std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - waitStarted).count();
         stallReporter.triggerAsyncUpdate();
     }
 
@@ -397,12 +401,12 @@ private:
 
         void handleAsyncUpdate() override
         {
-            juce::Logger::writeToLog ("ThreadedAudioProcessing: the worker finished no block within "
-                                      + juce::String (timeoutMs.load())
-                                      + " ms; its output is silent until it catches up");
+            juce::Logger::writeToLog ("ThreadedAudioProcessing: the worker finished no block in the "
+                                      + juce::String (waitedMs.load())
+                                      + " ms waited for it; its output is silent until it catches up.");
         }
 
-        std::atomic<int> timeoutMs { defaultWaitTimeoutMs };
+        std::atomic<int> waitedMs { 0 };
     };
 
     SharedData shared {};

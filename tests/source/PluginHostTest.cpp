@@ -182,6 +182,30 @@ TEST_F (PluginHost, BypassIsTheInputDelayedByExactlyTheReportedLatencyWithASilen
     }
 }
 
+// No separation outside 11025 to 192000 Hz: the main output is the input, aligned as in bypass.
+TEST_F (PluginHost, AtAnUnsupportedRateTheOutputIsTheInputDelayedByTheReportedLatency)
+{
+    setOutputLayout (*instance, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
+    setParameterText (*instance, "FrequencyRangeLow", "200");
+    setParameterText (*instance, "FrequencyRangeHigh", "5000");
+
+    for (const auto sampleRate : { 8000.0, 384000.0 })
+    {
+        prepare (*instance, sampleRate, 512);
+        const auto latency = instance->getLatencySamples();
+        ASSERT_GT (latency, 0) << sampleRate;
+
+        const auto input = makeNoise (2, latency + 8192, 11);
+        const auto output = render (*instance, input, { 512 }, 4);
+
+        EXPECT_EQ (maxDelayedError (output, 0, input, 0, latency), 0.0f) << sampleRate;
+        EXPECT_EQ (maxDelayedError (output, 1, input, 1, latency), 0.0f) << sampleRate;
+        EXPECT_EQ (output.getMagnitude (2, 0, output.getNumSamples()), 0.0f) << sampleRate;
+        EXPECT_EQ (output.getMagnitude (3, 0, output.getNumSamples()), 0.0f) << sampleRate;
+        instance->releaseResources();
+    }
+}
+
 TEST_F (PluginHost, BypassStaysAlignedForEveryBlockSizeAndForAMonoInput)
 {
     prepare (*instance, 44100.0, 4096);
@@ -308,6 +332,47 @@ TEST_F (PluginHost, RefusesAChunkOfAnotherVersion)
         ASSERT_NE (fresh, nullptr);
         fresh->setStateInformation (edited.getData(), (int) edited.getSize());
         EXPECT_NEAR (parameter (*fresh, "Vocal Gain").getValue(), 120.0f / 126.0f, 1.0e-6f) << version.toString();
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F (PluginHost, ARefusedChunkLeavesWhatTheHostHadRestored)
+{
+    for (int i = 0; i < 18; ++i)
+    {
+        auto* p = instance->getParameters()[i];
+        p->setValueNotifyingHost (p->getNumSteps() == 2 ? 1.0f - p->getDefaultValue() : 0.15f + 0.04f * (float) i);
+    }
+
+    std::vector<float> restored;
+
+    for (int i = 0; i < 18; ++i)
+        restored.push_back (instance->getParameters()[i]->getValue());
+
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    auto withoutParameters = readPluginTree (saved);
+    withoutParameters.removeAllChildren (nullptr);
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock state;
+    } refused[] = {
+        { "not a host state", juce::MemoryBlock ("garbage", 7) },
+        { "a foreign tree", withPluginTree (saved, juce::ValueTree ("SomeOtherPlugin")) },
+        { "no parameters", withPluginTree (saved, withoutParameters) },
+    };
+
+    for (const auto& c : refused)
+    {
+        instance->setStateInformation (c.state.getData(), (int) c.state.getSize());
+
+        for (int i = 0; i < 18; ++i)
+            EXPECT_NEAR (instance->getParameters()[i]->getValue(), restored[(size_t) i], 1.0e-6f)
+                << c.what << ": " << instance->getParameters()[i]->getName (100);
     }
 }
 } // namespace

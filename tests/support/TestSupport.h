@@ -22,4 +22,42 @@ bool pumpUntil (const std::function<bool()>& condition, std::chrono::millisecond
 
 // The tree in the framework's binary form.
 juce::MemoryBlock toMemoryBlock (const juce::ValueTree& tree);
+
+// Collects what is written to the framework's logger while it exists (from any thread).
+class CapturingLogger : public juce::Logger
+{
+public:
+    CapturingLogger() { juce::Logger::setCurrentLogger (this); }
+    ~CapturingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
+
+    // How many messages contain the text.
+    int count (const juce::String& text) const
+    {
+        const juce::ScopedLock lock (mutex);
+        int n = 0;
+
+        for (const auto& message : messages)
+            n += message.contains (text) ? 1 : 0;
+
+        return n;
+    }
+
+    bool contains (const juce::String& text) const { return count (text) > 0; }
+
+    juce::StringArray getMessages() const
+    {
+        const juce::ScopedLock lock (mutex);
+        return messages;
+    }
+
+private:
+    void logMessage (const juce::String& message) override
+    {
+        const juce::ScopedLock lock (mutex);
+        messages.add (message);
+    }
+
+    juce::CriticalSection mutex;
+    juce::StringArray messages;
+};
 } // namespace TestSupport

@@ -6,12 +6,17 @@
 //     talvo-render [input.wav] [--out FOLDER] [--frame LOW_HZ HIGH_HZ LEFT RIGHT] [--invert]
 //                  [--block SAMPLES] [--plugin BUNDLE]
 //
-// Without an input it renders the demo mix the repository ships.
+// Without an input it renders the demo mix the repository ships. A run that fails exits with 1 and a
+// message, and leaves no file that looks complete.
+
+#include "ToolFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -19,13 +24,23 @@
 
 namespace
 {
+using ToolFiles::ToolError;
+
+// The rates the plug-in separates at; at others it passes its input through.
+constexpr double minimumSampleRate = 11025.0;
+constexpr double maximumSampleRate = 192000.0;
+
+// The edges of the Focus EQ frame the plug-in's parameters take.
+constexpr double minimumFrequency = 20.0;
+constexpr double maximumFrequency = 20000.0;
+
 struct Options
 {
     juce::File input { TALVO_DEMO_MIX };
     juce::File outputFolder;
     juce::File plugin { TALVO_PLUGIN_BUNDLE };
     int blockSize = 1024;
-    std::optional<std::array<juce::String, 4>> frame; // low Hz, high Hz, left, right
+    std::optional<std::array<double, 4>> frame; // low Hz, high Hz, left, right
     bool invert = false;
 };
 
@@ -46,10 +61,55 @@ constexpr Pass passes[] = {
 
 constexpr const char* stemSwitches[] = { "Vocal OnOff", "Bass OnOff", "Drums OnOff", "Other OnOff" };
 
-[[noreturn]] void fail (const juce::String& message)
+[[noreturn]] void fail (const juce::String& message) { throw ToolError (message); }
+
+// The whole text as a finite number, or nothing.
+std::optional<double> parseNumber (const juce::String& text)
 {
-    std::cerr << "talvo-render: " << message << std::endl;
-    std::exit (1);
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty())
+        return {};
+
+    char* end = nullptr;
+    const auto value = std::strtod (trimmed.toRawUTF8(), &end);
+
+    if (end == nullptr || *end != 0 || ! std::isfinite (value))
+        return {};
+
+    return value;
+}
+
+std::array<double, 4> parseFrame (const juce::StringArray& values)
+{
+    constexpr const char* names[] = { "LOW_HZ", "HIGH_HZ", "LEFT", "RIGHT" };
+    std::array<double, 4> frame {};
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto value = parseNumber (values[i]);
+
+        if (! value.has_value())
+            fail ("--frame " + juce::String (names[i]) + " must be a finite number, not \"" + values[i] + "\"");
+
+        frame[(size_t) i] = *value;
+    }
+
+    for (int i : { 0, 1 })
+        if (frame[(size_t) i] < minimumFrequency || frame[(size_t) i] > maximumFrequency)
+            fail ("--frame " + juce::String (names[i]) + " must lie between 20 and 20000 Hz, not " + values[i]);
+
+    for (int i : { 2, 3 })
+        if (frame[(size_t) i] < -1.0 || frame[(size_t) i] > 1.0)
+            fail ("--frame " + juce::String (names[i]) + " must lie between -1 (left) and 1 (right), not " + values[i]);
+
+    if (frame[0] > frame[1])
+        fail ("--frame LOW_HZ (" + values[0] + ") lies above HIGH_HZ (" + values[1] + ")");
+
+    if (frame[2] > frame[3])
+        fail ("--frame LEFT (" + values[2] + ") lies to the right of RIGHT (" + values[3] + ")");
+
+    return frame;
 }
 
 void printUsage()
@@ -92,15 +152,17 @@ Options parseArguments (const juce::StringArray& args)
         else if (arg == "--block")
         {
             needs (1);
-            options.blockSize = args[++i].getIntValue();
+            const auto value = parseNumber (args[++i]);
 
-            if (options.blockSize < 1 || options.blockSize > 65536)
-                fail ("the block size must be 1 to 65536 samples");
+            if (! value.has_value() || *value != std::floor (*value) || *value < 1 || *value > 65536)
+                fail ("the block size must be a whole number of 1 to 65536 samples, not \"" + args[i] + "\"");
+
+            options.blockSize = (int) *value;
         }
         else if (arg == "--frame")
         {
             needs (4);
-            options.frame = std::array<juce::String, 4> { args[i + 1], args[i + 2], args[i + 3], args[i + 4] };
+            options.frame = parseFrame (juce::StringArray { args[i + 1], args[i + 2], args[i + 3], args[i + 4] });
             i += 4;
         }
         else if (arg == "--invert")
@@ -110,7 +172,7 @@ Options parseArguments (const juce::StringArray& args)
         else if (arg.startsWith ("-") || haveInput)
         {
             printUsage();
-            fail ("unexpected argument " + arg);
+            fail ("unexpected argument \"" + arg + "\"");
         }
         else
         {
@@ -192,29 +254,11 @@ void setParameterText (juce::AudioPluginInstance& instance, const juce::String& 
     parameter->setValueNotifyingHost (parameter->getValueForText (text));
 }
 
-std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& file, double sampleRate, int numChannels)
-{
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-
-    if (! stream->openedOk())
-        fail ("cannot write " + file.getFullPathName());
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, 32, {}, 0));
-
-    if (writer == nullptr)
-        fail ("cannot write a WAV file at " + juce::String (sampleRate) + " Hz to " + file.getFullPathName());
-
-    stream.release(); // the writer owns it now
-    return writer;
-}
-
 class Renderer
 {
 public:
-    Renderer (const Options& optionsToUse, juce::AudioFormatReader& readerToUse)
-        : options (optionsToUse), reader (readerToUse)
+    Renderer (const Options& optionsToUse, juce::AudioFormatReader& readerToUse, juce::int64 lengthToRender)
+        : options (optionsToUse), reader (readerToUse), length (lengthToRender)
     {
         juce::OwnedArray<juce::PluginDescription> types;
         format.findAllTypesForFile (types, options.plugin.getFullPathName());
@@ -225,7 +269,7 @@ public:
         description = *types[0];
     }
 
-    // Renders one pass and returns the files it wrote.
+    // Renders one pass and returns the files it wrote, each complete.
     juce::Array<juce::File> render (const Pass& pass, ProgressBar& progress, juce::int64& done)
     {
         juce::String error;
@@ -248,10 +292,10 @@ public:
         if (options.frame.has_value())
         {
             const auto& frame = *options.frame;
-            setParameterText (*instance, "FrequencyRangeLow", frame[0]);
-            setParameterText (*instance, "FrequencyRangeHigh", frame[1]);
-            setParameterText (*instance, "AzimuthRangeLeft", frame[2]);
-            setParameterText (*instance, "AzimuthRangeRight", frame[3]);
+            setParameterText (*instance, "FrequencyRangeLow", juce::String (frame[0]));
+            setParameterText (*instance, "FrequencyRangeHigh", juce::String (frame[1]));
+            setParameterText (*instance, "AzimuthRangeLeft", juce::String (frame[2]));
+            setParameterText (*instance, "AzimuthRangeRight", juce::String (frame[3]));
         }
 
         if (options.invert)
@@ -273,19 +317,14 @@ public:
         juce::MidiBuffer midi;
 
         const auto base = options.outputFolder.getChildFile (options.input.getFileNameWithoutExtension());
-        juce::Array<juce::File> files { base.withFileExtension (juce::String (pass.name) + ".wav") };
-        auto mainWriter = createWriter (files[0], reader.sampleRate, 2);
-        std::unique_ptr<juce::AudioFormatWriter> invertedWriter;
+        ToolFiles::WavOutputFile mainFile (base.withFileExtension (juce::String (pass.name) + ".wav"), reader.sampleRate, 2);
+        std::unique_ptr<ToolFiles::WavOutputFile> invertedFile;
 
         if (pass.writesInvertedOutput)
-        {
-            files.add (base.withFileExtension ("inverted.wav"));
-            invertedWriter = createWriter (files[1], reader.sampleRate, 2);
-        }
+            invertedFile = std::make_unique<ToolFiles::WavOutputFile> (base.withFileExtension ("inverted.wav"), reader.sampleRate, 2);
 
         // The input, then the latency's worth of silence to flush it out; what comes out during the
         // first latency samples precedes the input and is dropped.
-        const auto length = reader.lengthInSamples;
         const auto total = length + latency;
 
         for (juce::int64 position = 0; position < total;)
@@ -294,8 +333,9 @@ public:
             buffer.setSize (numBufferChannels, count, false, false, true);
             buffer.clear();
 
-            if (position < length)
-                reader.read (&buffer, 0, (int) juce::jmin ((juce::int64) count, length - position), position, true, ! monoInput);
+            if (position < length
+                && ! reader.read (&buffer, 0, (int) juce::jmin ((juce::int64) count, length - position), position, true, ! monoInput))
+                fail ("cannot read " + options.input.getFullPathName() + " at frame " + juce::String (position));
 
             instance->processBlock (buffer, midi);
 
@@ -304,12 +344,12 @@ public:
             if (count > skip)
             {
                 const float* mainChannels[] = { buffer.getReadPointer (0, skip), buffer.getReadPointer (1, skip) };
-                mainWriter->writeFromFloatArrays (mainChannels, 2, count - skip);
+                mainFile.write (mainChannels, count - skip);
 
-                if (invertedWriter != nullptr)
+                if (invertedFile != nullptr)
                 {
                     const float* invertedChannels[] = { buffer.getReadPointer (2, skip), buffer.getReadPointer (3, skip) };
-                    invertedWriter->writeFromFloatArrays (invertedChannels, 2, count - skip);
+                    invertedFile->write (invertedChannels, count - skip);
                 }
             }
 
@@ -319,24 +359,30 @@ public:
         }
 
         instance->releaseResources();
+
+        juce::Array<juce::File> files;
+        mainFile.commit();
+        files.add (mainFile.getFile());
+
+        if (invertedFile != nullptr)
+        {
+            invertedFile->commit();
+            files.add (invertedFile->getFile());
+        }
+
         return files;
     }
 
 private:
     const Options& options;
     juce::AudioFormatReader& reader;
+    juce::int64 length;
     juce::VST3PluginFormat format;
     juce::PluginDescription description;
 };
-} // namespace
 
-int main (int argc, char* argv[])
+int run (const juce::StringArray& args)
 {
-    juce::StringArray args;
-
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
     const auto options = parseArguments (args);
     const juce::ScopedJuceInitialiser_GUI juce;
 
@@ -345,23 +391,49 @@ int main (int argc, char* argv[])
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.input));
+    const auto opened = ToolFiles::openChecked (formats, options.input);
 
-    if (reader == nullptr)
+    if (opened.reader == nullptr)
         fail ("cannot read " + options.input.getFullPathName() + " (WAV or AIFF expected)");
 
-    if (reader->numChannels > 2)
-        std::cerr << "talvo-render: the input has " << reader->numChannels << " channels; the first two are used" << std::endl;
+    auto& reader = *opened.reader;
+
+    if (! (reader.sampleRate >= minimumSampleRate && reader.sampleRate <= maximumSampleRate))
+        fail (options.input.getFullPathName() + " is at " + juce::String (reader.sampleRate) + " Hz; TALVO SPLIT 2 separates at 11025 to 192000 Hz only");
+
+    if (reader.numChannels < 1)
+        fail (options.input.getFullPathName() + " has no channels");
+
+    if (reader.numChannels > 2)
+        std::cerr << "talvo-render: the input has " << reader.numChannels << " channels; the first two are used" << std::endl;
+
+    // A header that promises more than the file holds: only what is there is rendered.
+    const auto length = opened.framesPresent;
+
+    if (length < reader.lengthInSamples)
+        std::cerr << "talvo-render: warning: " << options.input.getFullPathName() << " is truncated: its header promises "
+                  << reader.lengthInSamples << " frames, the file holds " << length << "; only those are rendered" << std::endl;
 
     if (! options.outputFolder.createDirectory())
         fail ("cannot create " + options.outputFolder.getFullPathName());
 
-    std::cerr << "Rendering " << options.input.getFullPathName() << " (" << reader->lengthInSamples / reader->sampleRate
-              << " s at " << reader->sampleRate << " Hz) through " << options.plugin.getFileName() << std::endl;
+    // Results of an earlier run go first: a run that fails half-way must not leave them to pass for its own.
+    const auto base = options.outputFolder.getChildFile (options.input.getFileNameWithoutExtension());
 
-    Renderer renderer (options, *reader);
+    for (const auto* name : { "output", "inverted", "vocals", "bass", "drums", "other" })
+    {
+        const auto file = base.withFileExtension (juce::String (name) + ".wav");
+
+        if (file.exists() && ! file.deleteFile())
+            fail ("cannot replace " + file.getFullPathName());
+    }
+
+    std::cerr << "Rendering " << options.input.getFullPathName() << " (" << (double) length / reader.sampleRate
+              << " s at " << reader.sampleRate << " Hz) through " << options.plugin.getFileName() << std::endl;
+
+    Renderer renderer (options, reader, length);
     const auto numPasses = (juce::int64) std::size (passes);
-    ProgressBar progress (numPasses * reader->lengthInSamples);
+    ProgressBar progress (numPasses * length);
     juce::int64 done = 0;
     juce::Array<juce::File> written;
 
@@ -379,4 +451,24 @@ int main (int argc, char* argv[])
         std::cout << "No Focus EQ frame was set (--frame), so the inverted output is silent.\n";
 
     return 0;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    // Errors unwind, so that what a failed pass had begun to write is removed.
+    try
+    {
+        return run (args);
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "talvo-render: " << e.what() << std::endl;
+        return 1;
+    }
 }

@@ -4,28 +4,32 @@
 //
 //     talvo-separate INPUT.wav OUTPUT_FOLDER [--threads N]
 //
-// writes OUTPUT_FOLDER/{vocals,bass,drums,other}.wav at the input's rate.
+// writes OUTPUT_FOLDER/{vocals,bass,drums,other}.wav at the input's rate. The input is read and the
+// stems are written block by block, so memory stays the same whatever the length. A run that fails
+// exits with 1 and a message, and leaves no file that looks complete.
 
 #include "StemsInterface.h"
+#include "ToolFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <cstdlib>
+#include <array>
 #include <iostream>
-#include <limits>
 #include <memory>
 #include <vector>
 
 namespace
 {
-constexpr const char* stemNames[] = { "vocals", "bass", "drums", "other" };
-constexpr size_t blockSize = 1024;
+using ToolFiles::ToolError;
 
-[[noreturn]] void fail (const juce::String& message)
-{
-    std::cerr << "talvo-separate: " << message << std::endl;
-    std::exit (1);
-}
+constexpr const char* stemNames[] = { "vocals", "bass", "drums", "other" };
+constexpr int numStems = 4;
+constexpr size_t blockSize = 1024;
+constexpr double minimumSampleRate = 11025.0;
+constexpr double maximumSampleRate = 192000.0;
+constexpr const char* usage = "usage: talvo-separate INPUT.wav OUTPUT_FOLDER [--threads N]";
+
+[[noreturn]] void fail (const juce::String& message) { throw ToolError (message); }
 
 struct Handle
 {
@@ -33,81 +37,64 @@ struct Handle
     tavrin::StemsInstance* instance = nullptr;
 };
 
-// The stems of the input, stem s in channels [s x channels, (s + 1) x channels), aligned with it.
-juce::AudioBuffer<float> separate (const juce::AudioBuffer<float>& input, double sampleRate, int numThreads)
+// Separates the first `length` frames of the reader, writing each stem to its file as it comes: the
+// engine's output, from its latency on, is the input's stems.
+void separate (juce::AudioFormatReader& reader, juce::int64 length, int numThreads, std::array<std::unique_ptr<ToolFiles::WavOutputFile>, numStems>& files)
 {
-    const auto numChannels = (size_t) input.getNumChannels();
-    const auto length = (size_t) input.getNumSamples();
+    const auto numChannels = (int) reader.numChannels;
     Handle handle;
 
-    if (const auto code = stemsCreateInstance (&handle.instance, (int) numChannels, (float) sampleRate, (int) blockSize, numThreads, false);
+    if (const auto code = stemsCreateInstance (&handle.instance, numChannels, (float) reader.sampleRate, (int) blockSize, numThreads, false);
         code != stemsResultOk)
-        fail ("the engine refuses " + juce::String (numChannels) + " channels at " + juce::String (sampleRate) + " Hz (code "
+        fail ("the engine refuses " + juce::String (numChannels) + " channels at " + juce::String (reader.sampleRate) + " Hz (code "
               + juce::String (code) + ")");
 
-    const auto latency = stemsGetLatency (&handle.instance);
-    std::vector<std::vector<float>> in (numChannels, std::vector<float> (stemsGetInputBlockSize (&handle.instance)));
-    std::vector<std::vector<float>> out (4 * numChannels, std::vector<float> (latency + length + blockSize));
-    size_t consumed = 0;
+    const auto latency = (juce::int64) stemsGetLatency (&handle.instance);
+    juce::AudioBuffer<float> in (numChannels, (int) stemsGetInputBlockSize (&handle.instance));
+    juce::AudioBuffer<float> out (numStems * numChannels, (int) blockSize);
+    juce::int64 consumed = 0;
 
-    for (size_t produced = 0; produced < latency + length; produced += blockSize)
+    for (juce::int64 produced = 0; produced < latency + length; produced += (juce::int64) blockSize)
     {
-        const auto needed = stemsGetNumInputSamplesNeeded (&handle.instance);
-        std::vector<const float*> inPointers;
-        std::vector<float*> outPointers;
+        const auto needed = (int) stemsGetNumInputSamplesNeeded (&handle.instance);
+
+        if (needed > in.getNumSamples())
+            fail ("the engine asks for " + juce::String (needed) + " frames, more than its block of " + juce::String (in.getNumSamples()));
 
         // Zeros past the end flush the last samples out.
-        for (size_t c = 0; c < numChannels; ++c)
-        {
-            for (size_t i = 0; i < needed; ++i)
-                in[c][i] = consumed + i < length ? input.getSample ((int) c, (int) (consumed + i)) : 0.0f;
+        in.clear();
+        const auto available = (int) juce::jlimit ((juce::int64) 0, (juce::int64) needed, length - consumed);
 
-            inPointers.push_back (in[c].data());
-        }
+        if (available > 0 && ! reader.read (&in, 0, available, consumed, true, true))
+            fail ("cannot read the input at frame " + juce::String (consumed));
 
-        for (auto& channel : out)
-            outPointers.push_back (channel.data() + produced);
-
-        if (const auto code = stemsProcess (&handle.instance, inPointers.data(), needed, outPointers.data()); code != stemsResultOk)
-            fail ("the engine failed at sample " + juce::String ((juce::int64) consumed) + " (code " + juce::String (code) + ")");
+        if (const auto code = stemsProcess (&handle.instance, in.getArrayOfReadPointers(), (size_t) needed, out.getArrayOfWritePointers());
+            code != stemsResultOk)
+            fail ("the engine failed at sample " + juce::String (consumed) + " (code " + juce::String (code) + ")");
 
         consumed += needed;
+
+        // What precedes the latency comes before the input; what follows the input's end is dropped.
+        const auto skip = (int) juce::jlimit ((juce::int64) 0, (juce::int64) blockSize, latency - produced);
+        const auto end = (int) juce::jlimit ((juce::int64) 0, (juce::int64) blockSize, latency + length - produced);
+
+        if (end <= skip)
+            continue;
+
+        for (int s = 0; s < numStems; ++s)
+        {
+            const auto offset = stemsGetStemChannelOffset (&handle.instance, s);
+            std::vector<const float*> channels;
+
+            for (int c = 0; c < numChannels; ++c)
+                channels.push_back (out.getReadPointer (offset + c, skip));
+
+            files[(size_t) s]->write (channels.data(), end - skip);
+        }
     }
-
-    juce::AudioBuffer<float> stems ((int) (4 * numChannels), (int) length);
-
-    for (int s = 0; s < 4; ++s)
-        for (size_t c = 0; c < numChannels; ++c)
-            stems.copyFrom ((int) (s * (int) numChannels + (int) c),
-                            0,
-                            out[(size_t) stemsGetStemChannelOffset (&handle.instance, s) + c].data() + latency,
-                            (int) length);
-
-    return stems;
 }
 
-void writeWav (const juce::File& file, const juce::AudioBuffer<float>& stems, int firstChannel, int numChannels, double sampleRate)
-{
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-
-    if (! stream->openedOk())
-        fail ("cannot write " + file.getFullPathName());
-
-    juce::WavAudioFormat wav;
-    const std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, 32, {}, 0));
-
-    if (writer == nullptr)
-        fail ("cannot write " + file.getFullPathName());
-
-    stream.release(); // the writer owns it now
-
-    if (! writer->writeFromFloatArrays (stems.getArrayOfReadPointers() + firstChannel, numChannels, stems.getNumSamples()))
-        fail ("cannot write " + file.getFullPathName());
-}
-} // namespace
-
-int main (int argc, char* argv[])
+int run (int argc, char* argv[])
 {
     juce::StringArray positional;
     int numThreads = 1;
@@ -118,7 +105,7 @@ int main (int argc, char* argv[])
 
         if (arg == "--help" || arg == "-h")
         {
-            std::cout << "usage: talvo-separate INPUT.wav OUTPUT_FOLDER [--threads N]\n"
+            std::cout << usage << "\n"
                          "Separates the input into vocals, bass, drums and other with the shipped model and writes\n"
                          "OUTPUT_FOLDER/<stem>.wav (32-bit float, aligned with the input, as long as it).\n";
             return 0;
@@ -140,35 +127,61 @@ int main (int argc, char* argv[])
     }
 
     if (positional.size() != 2)
-        fail ("usage: talvo-separate INPUT.wav OUTPUT_FOLDER [--threads N]");
+        fail (usage);
 
     const auto inputFile = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
 
-    juce::WavAudioFormat wav;
-    const std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (inputFile), true));
+    juce::AudioFormatManager formats;
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    const auto opened = ToolFiles::openChecked (formats, inputFile);
 
-    if (reader == nullptr)
+    if (opened.reader == nullptr)
         fail ("cannot read " + inputFile.getFullPathName() + " as a WAV file");
 
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        fail ("the engine takes 1 or 2 channels, not " + juce::String (reader->numChannels));
+    auto& reader = *opened.reader;
 
-    if (reader->lengthInSamples > std::numeric_limits<int>::max())
-        fail ("the input is too long");
+    if (reader.numChannels < 1 || reader.numChannels > 2)
+        fail ("the engine takes 1 or 2 channels, not " + juce::String (reader.numChannels));
 
-    juce::AudioBuffer<float> input ((int) reader->numChannels, (int) reader->lengthInSamples);
+    if (! (reader.sampleRate >= minimumSampleRate && reader.sampleRate <= maximumSampleRate))
+        fail (inputFile.getFullPathName() + " is at " + juce::String (reader.sampleRate) + " Hz; the engine separates at 11025 to 192000 Hz only");
 
-    if (! reader->read (&input, 0, input.getNumSamples(), 0, true, true))
-        fail ("cannot read " + inputFile.getFullPathName());
+    const auto length = opened.framesPresent;
 
-    const auto stems = separate (input, reader->sampleRate, numThreads);
+    if (length < reader.lengthInSamples)
+        std::cerr << "talvo-separate: warning: " << inputFile.getFullPathName() << " is truncated: its header promises "
+                  << reader.lengthInSamples << " frames, the file holds " << length << "; only those are separated" << std::endl;
 
+    // The folder and the files first: a run that cannot write should not separate a whole song first.
     if (! folder.createDirectory())
         fail ("cannot create " + folder.getFullPathName());
 
-    for (int s = 0; s < 4; ++s)
-        writeWav (folder.getChildFile (juce::String (stemNames[s]) + ".wav"), stems, s * input.getNumChannels(), input.getNumChannels(), reader->sampleRate);
+    std::array<std::unique_ptr<ToolFiles::WavOutputFile>, numStems> files;
+
+    for (int s = 0; s < numStems; ++s)
+        files[(size_t) s] = std::make_unique<ToolFiles::WavOutputFile> (folder.getChildFile (juce::String (stemNames[s]) + ".wav"),
+                                                                         reader.sampleRate, (int) reader.numChannels);
+
+    separate (reader, length, numThreads, files);
+
+    for (auto& file : files)
+        file->commit();
 
     return 0;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    // Errors unwind, so that the files begun are removed.
+    try
+    {
+        return run (argc, argv);
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "talvo-separate: " << e.what() << std::endl;
+        return 1;
+    }
 }

@@ -19,7 +19,7 @@ void FrequencyAzimuthSeparator::prepare (const PrepareParameters& prepareParamet
     magnitudes.resize (2, numBins);
     azimuths.resize (numBins);
     amplitudes.resize (numBins);
-    gainedAmplitudes.resize (numBins);
+    gains.resize (numBins);
     frequencies.resize (numBins);
     for (size_t i = 0; i < numBins; ++i)
         frequencies[i] = float (i) * sampleRate / float (prepareParameters.fftSize);
@@ -30,10 +30,6 @@ void FrequencyAzimuthSeparator::prepare (const PrepareParameters& prepareParamet
         points.fill (StereoSeparationIf::FrequencyAzimuthPointInfo {});
     }
 
-    leftMagnitudes.resize (numBins);
-    rightMagnitudes.resize (numBins);
-    phases.resize (numBins);
-
     reset();
 }
 
@@ -41,10 +37,7 @@ void FrequencyAzimuthSeparator::reset()
 {
     azimuths.clear();
     amplitudes.clear();
-    gainedAmplitudes.clear();
-    leftMagnitudes.clear();
-    rightMagnitudes.clear();
-    phases.clear();
+    gains.clear();
     frequencyRange = { 0.0f, sampleRate * 0.5f };
     invert = false;
     gainShape = FocusGainShape ({ -1.0f, 1.0f }, 20.0f, 0.5f, false);
@@ -56,11 +49,8 @@ void FrequencyAzimuthSeparator::release()
     magnitudes.resize (0, 0);
     azimuths.release();
     amplitudes.release();
-    gainedAmplitudes.release();
+    gains.release();
     frequencies.release();
-    leftMagnitudes.release();
-    rightMagnitudes.release();
-    phases.release();
 }
 
 void FrequencyAzimuthSeparator::setRanges (FloatRange newFrequencyRange, FloatRange azimuthRange)
@@ -99,10 +89,7 @@ void FrequencyAzimuthSeparator::process (const ComplexAudioBlockView<const float
 
     const float outsideGain = invert ? 1.0f : 0.0f;
     for (size_t i = 0; i < numBins; ++i)
-    {
-        const float gain = isInside (frequencies[i], frequencyRange) ? gainShape.getGain (azimuths[i]) : outsideGain;
-        gainedAmplitudes[i] = gain * amplitudes[i];
-    }
+        gains[i] = isInside (frequencies[i], frequencyRange) ? gainShape.getGain (azimuths[i]) : outsideGain;
 
     applyGains (input, output);
     pointsDirty = true;
@@ -111,21 +98,20 @@ void FrequencyAzimuthSeparator::process (const ComplexAudioBlockView<const float
 void FrequencyAzimuthSeparator::applyGains (const ComplexAudioBlockView<const float>& input,
                                             const ComplexAudioBlockView<float>& output)
 {
-    // theta = (azimuth + 1) x 0.5 x pi/2, held in the phase scratch until the phases are needed; halving
-    // is exact, so one multiplication by pi/4 gives the same float.
-    const float halfPi = 1.5707964f;
-    const int n = int (frequencies.size());
-    std::memcpy (phases.data(), azimuths.data(), frequencies.size() * sizeof (float));
-    phases.add (1.0f);
-    phases.multiply (0.5f * halfPi);
-    tvrf().sinCos (rightMagnitudes.data(), leftMagnitudes.data(), phases.data(), n);
-    leftMagnitudes.multiply (gainedAmplitudes);
-    rightMagnitudes.multiply (gainedAmplitudes);
-
-    input.getChannel (0).getPhases (phases);
-    output.getChannel (0).setPolar (leftMagnitudes, phases);
-    input.getChannel (1).getPhases (phases);
-    output.getChannel (1).setPolar (rightMagnitudes, phases);
+    // Re-panning the gained amplitude g A to the bin's own azimuth theta = atan2 (R, L) gives the
+    // magnitudes g A cos (theta) = g L and g A sin (theta) = g R; with the input phases that is each
+    // input bin times g. Scaling the bins directly skips the trigonometric round trip and its rounding.
+    const size_t n = frequencies.size();
+    const float* in[2] = { input.getChannel (0).bin (0), input.getChannel (1).bin (0) };
+    float* out[2] = { output.getChannel (0).bin (0), output.getChannel (1).bin (0) };
+    for (size_t c = 0; c < 2; ++c)
+    {
+        for (size_t i = 0; i < n; ++i)
+        {
+            out[c][2 * i] = gains[i] * in[c][2 * i];
+            out[c][2 * i + 1] = gains[i] * in[c][2 * i + 1];
+        }
+    }
 }
 
 VectorView<const StereoSeparationIf::FrequencyAzimuthPointInfo> FrequencyAzimuthSeparator::getPoints()

@@ -17,7 +17,8 @@ namespace tavrin
 // against stereo position, weights the bins inside the frame's frequency range by the frame's azimuth
 // gain (and removes those outside, or keeps them when inverted), and rebuilds both channels from the
 // weighted amplitude, re-panned to the bin's azimuth, with the input phases. Since the re-panning angle
-// is the one the azimuth came from, a bin leaves with its own magnitudes scaled by its one gain.
+// is the one the azimuth came from, a bin leaves with its own magnitudes scaled by its one gain: that
+// is how it is computed, each complex bin times its gain.
 class FrequencyAzimuthSeparator
 {
 public:
@@ -65,15 +66,12 @@ private:
     AzimuthEstimator azimuthEstimator;
     MonoAmplitudeEstimator amplitudeEstimator;
     Vector<float> amplitudes;
-    Vector<float> gainedAmplitudes;
+    Vector<float> gains;
     FloatRange frequencyRange;
     bool invert = false;
     Vector<float> frequencies;
     FocusGainShape gainShape;
     Vector<StereoSeparationIf::FrequencyAzimuthPointInfo> points;
     bool pointsDirty = true;
-    Vector<float> leftMagnitudes;
-    Vector<float> rightMagnitudes;
-    Vector<float> phases;
 };
 } // namespace tavrin

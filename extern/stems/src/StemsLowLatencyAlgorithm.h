@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Pcg32.h"
 #include "StemsIsolation.h"
 
 #include "Algorithms/AudioBlock.h"
@@ -133,7 +134,10 @@ private:
 
     std::array<float, 4> isolation {};
     int warmUpCounter = 0;
-    std::mt19937 ditherEngine;
+    // The dither's uniform values: the distribution turns each 32-bit word into a float on [0, 1) as
+    // it would a std::mt19937 word, so the dither keeps its triangular shape and level; the generator
+    // costs a fraction of the Mersenne twister's.
+    Pcg32 ditherEngine;
     std::uniform_real_distribution<float> ditherDistribution { 0.0f, 1.0f };
 };
 } // namespace tavrin

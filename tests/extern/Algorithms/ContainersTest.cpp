@@ -86,6 +86,47 @@ TEST (VectorView, SectionsAndConstConversion)
     EXPECT_EQ (v[1], 42.0f);
 }
 
+// Every form of begin and end, of a named view or a temporary, const or not, shows the same memory;
+// copies, assignments and the conversion to a view of const elements are shallow.
+TEST (VectorView, EveryFormShowsTheSameElements)
+{
+    long storage[5] = { 1, 2, 3, 4, 5 };
+    VectorView<long> view (storage, 5);
+    const VectorView<long>& constView = view;
+    const auto makeView = [&] { return VectorView<long> (storage, 5); };
+    const auto makeConstView = [&]() -> const VectorView<long> { return VectorView<long> (storage, 5); };
+
+    EXPECT_EQ (view.begin(), storage);
+    EXPECT_EQ (constView.begin(), storage);
+    EXPECT_EQ (makeView().begin(), storage);
+    EXPECT_EQ (makeConstView().begin(), storage);
+    EXPECT_EQ (view.end(), storage + 5);
+    EXPECT_EQ (constView.end(), storage + 5);
+    EXPECT_EQ (makeView().end(), storage + 5);
+    EXPECT_EQ (makeConstView().end(), storage + 5);
+    EXPECT_EQ (view.data(), storage);
+    EXPECT_EQ (constView.data(), storage);
+
+    long sum = 0;
+    for (const auto value : makeView())
+        sum += value;
+    EXPECT_EQ (sum, 15);
+
+    VectorView<long> copy (view);
+    VectorView<long> assigned;
+    EXPECT_EQ (assigned.data(), nullptr);
+    EXPECT_EQ (assigned.size(), 0u);
+    assigned = copy;
+    assigned[4] = 50;
+    EXPECT_EQ (storage[4], 50);
+    EXPECT_EQ (constView[4], 50);
+
+    const VectorView<const long> readOnly = view.operator VectorView<const long>();
+    EXPECT_EQ (readOnly.data(), storage);
+    EXPECT_EQ (readOnly.size(), 5u);
+    EXPECT_EQ (readOnly.getSection (Start { 2 }, Length { 3 })[0], 3);
+}
+
 TEST (VectorView, ArithmeticThroughTheTable)
 {
     Vector<float> x (5), y (5);

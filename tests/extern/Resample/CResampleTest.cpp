@@ -69,6 +69,77 @@ long double referenceEntry (int i, int tableSize, long double cutoff)
     return window * std::sin (floatPi * x * cutoff) / (floatPi * x);
 }
 
+// The float filter as it was before channels shared their coefficients: every channel interpolates
+// each coefficient again. It reads the instance's own table, so it is the reference whatever the
+// filter's length, cut-off or window.
+class PerChannelResampleFloat : public CResampleFloat
+{
+public:
+    PerChannelResampleFloat (int interpolatorLength, int maxInputFrames, int numChannels)
+        : CResampleFloat (interpolatorLength, maxInputFrames, numChannels)
+    {
+        EXPECT_EQ (init(), ResampleResultOk);
+    }
+
+protected:
+    void filter (const FilterJob& job) const override
+    {
+        const auto* frames = static_cast<const float*> (job.frames);
+        auto* out = static_cast<float*> (job.output);
+        const auto* table = static_cast<const float*> (filterTable);
+        const auto* differences = static_cast<const float*> (tableDifferences);
+        const int numChannels = job.numChannels;
+        const int step = job.tableStep;
+        constexpr float fractionScale = 1.0f / float (positionsPerEntry);
+
+        for (int k = 0; k < job.numOutputs; ++k)
+        {
+            const auto [base, leftStart, rightStart, numLeft, numRight] = wingsFor (job, k);
+            for (int c = 0; c < numChannels; ++c)
+            {
+                const float* x = frames + base * numChannels + c;
+                float left = 0.0f;
+                auto h = leftStart;
+                for (int64_t j = 0; j < numLeft; ++j, h += step, x -= numChannels)
+                {
+                    const auto entry = h >> 7;
+                    left += (table[entry] + float (h & 127) * fractionScale * differences[entry]) * *x;
+                }
+
+                x = frames + (base + 1) * numChannels + c;
+                float right = 0.0f;
+                h = rightStart;
+                for (int64_t j = 0; j < numRight; ++j, h += step, x += numChannels)
+                {
+                    const auto entry = h >> 7;
+                    right += (table[entry] + float (h & 127) * fractionScale * differences[entry]) * *x;
+                }
+
+                out[size_t (k) * size_t (numChannels) + size_t (c)] = (left + right) * job.gain;
+            }
+        }
+    }
+};
+
+std::vector<float> noise (size_t n, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> values (-1.0f, 1.0f);
+    std::vector<float> v (n);
+    for (auto& x : v)
+        x = values (random);
+    return v;
+}
+
+// Exact equality of the first n samples, with the first difference in the message.
+testing::AssertionResult sameSamples (const float* a, const float* b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (! (a[i] == b[i]))
+            return testing::AssertionFailure() << "sample " << i << ": " << a[i] << " vs " << b[i];
+    return testing::AssertionSuccess();
+}
+
 TEST (CResample, Length16HasItsDocumentedShape)
 {
     auto instance = makeInstance (16, 1024, 1);
@@ -239,6 +310,104 @@ TEST_P (CResampleRates, FixedOutputDeliversEveryBlockFromTheInputItAskedFor)
     }
 }
 
+// An interleaved instance interpolates each output's coefficients once for all its channels; every
+// channel must still come out bit for bit as the per-channel filter gives it, for any channel count
+// (9 needs two passes), filter length and block sequence.
+TEST_P (CResampleRates, SharedCoefficientsGiveThePerChannelFilterBitForBit)
+{
+    const auto [inRate, outRate] = GetParam();
+    constexpr int maxBlock = 600;
+    for (const int length : { 16, 32 })
+    {
+        for (const int channels : { 1, 2, 3, 8, 9 })
+        {
+            auto shared = makeInstance (length, maxBlock, channels);
+            PerChannelResampleFloat reference (length, maxBlock, channels);
+            std::mt19937 random { unsigned (channels) };
+            std::uniform_int_distribution<int> sizes (0, maxBlock);
+            std::vector<float> a (size_t (channels * (maxBlock * 5 + 8))), b (a.size());
+            for (int call = 0; call < 12; ++call)
+            {
+                const int n = call == 0 ? 7 : sizes (random);
+                const auto input = noise (size_t (n * channels), unsigned (100 * call + channels));
+                const int produced = shared->process (input.data(), a.data(), float (inRate), float (outRate), channels, n);
+                ASSERT_EQ (produced, reference.process (input.data(), b.data(), float (inRate), float (outRate), channels, n));
+                ASSERT_GE (produced, 0);
+                ASSERT_TRUE (sameSamples (a.data(), b.data(), size_t (produced * channels)))
+                    << "length " << length << ", " << channels << " channels, call " << call;
+            }
+        }
+    }
+}
+
+// One-channel instances in lockstep share each output's coefficients; each instance's output and
+// stream must stay those of its own calls through the per-channel filter, with a gain of its own,
+// through both the plain and the fixed-output path.
+TEST_P (CResampleRates, LockstepInstancesGiveTheirOwnCallsBitForBit)
+{
+    const auto [inRate, outRate] = GetParam();
+    constexpr int maxBlock = 1500;
+    constexpr int fixedBlock = 512;
+    for (const int count : { 1, 2, 5, 8 })
+    {
+        for (const bool fixedOutput : { false, true })
+        {
+            std::vector<Instance> group;
+            std::vector<std::unique_ptr<PerChannelResampleFloat>> alone;
+            std::vector<CResampleFloat*> members;
+            for (int i = 0; i < count; ++i)
+            {
+                group.push_back (makeInstance (16, maxBlock, 1));
+                alone.push_back (std::make_unique<PerChannelResampleFloat> (16, maxBlock, 1));
+                const float scale = 1.0f + 0.25f * float (i);
+                ASSERT_EQ (ResampleSetCutoffScale (group.back().get(), scale), ResampleResultOk);
+                ASSERT_EQ (alone.back()->setCutoffScale (scale), ResampleResultOk);
+                members.push_back (static_cast<CResampleFloat*> (group.back().get()));
+            }
+
+            std::mt19937 random { unsigned (count) };
+            std::uniform_int_distribution<int> sizes (0, maxBlock / 3);
+            std::vector<std::vector<float>> a (size_t (count), std::vector<float> (size_t (maxBlock * 5 + 8)));
+            auto b = a;
+            for (int call = 0; call < 12; ++call)
+            {
+                const int n = fixedOutput ? group[0]->getNumInputFramesNeeded (fixedBlock, float (inRate), float (outRate))
+                                          : (call == 0 ? 7 : sizes (random));
+                ASSERT_GE (n, 0);
+                std::vector<std::vector<float>> inputs;
+                std::vector<const float*> in;
+                std::vector<float*> out;
+                for (int i = 0; i < count; ++i)
+                {
+                    inputs.push_back (noise (size_t (n), unsigned (1000 * call + i)));
+                    in.push_back (inputs.back().data());
+                    out.push_back (a[size_t (i)].data());
+                }
+
+                const int produced = fixedOutput
+                                         ? CResampleFloat::processToFixedOutputLockstep (members.data(), count, in.data(), out.data(),
+                                                                                         float (inRate), float (outRate), n, fixedBlock)
+                                         : CResampleFloat::processLockstep (members.data(), count, in.data(), out.data(), float (inRate),
+                                                                            float (outRate), n);
+                ASSERT_GE (produced, 0);
+                for (int i = 0; i < count; ++i)
+                {
+                    auto& reference = *alone[size_t (i)];
+                    const int own = fixedOutput
+                                        ? reference.processToFixedOutput (in[size_t (i)], b[size_t (i)].data(), float (inRate),
+                                                                          float (outRate), 1, n, fixedBlock)
+                                        : reference.process (in[size_t (i)], b[size_t (i)].data(), float (inRate), float (outRate), 1, n);
+                    ASSERT_EQ (produced, own) << "instance " << i << ", call " << call;
+                    ASSERT_TRUE (sameSamples (a[size_t (i)].data(), b[size_t (i)].data(), size_t (own)))
+                        << count << " instances, fixed output " << fixedOutput << ", instance " << i << ", call " << call;
+                    ASSERT_EQ (group[size_t (i)]->getTime(), reference.getTime());
+                    ASSERT_EQ (group[size_t (i)]->getCarryOverFrames(), reference.getCarryOverFrames());
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Table, CResampleRates, testing::ValuesIn (ratePairs()), pairName);
 
 // Many thousand calls: the count of outputs equals the exact count of the stream, so the long-run
@@ -396,6 +565,69 @@ TEST (CResample, ChannelsAreFilteredAlike)
             ASSERT_FLOAT_EQ (stereoOut[size_t (2 * k + 1)], -2.0f * monoOut[size_t (k)]);
         }
     }
+}
+
+// Instances that are not alike (another filter length) or not in step (one had a call more) cannot
+// share coefficients: each is filtered on its own and still gives its own calls' output.
+TEST (CResample, LockstepOfUnlikeInstancesFiltersEachOnItsOwn)
+{
+    for (const bool unlikeLength : { true, false })
+    {
+        auto first = makeInstance (16, 2048, 1);
+        auto second = makeInstance (unlikeLength ? 8 : 16, 2048, 1);
+        PerChannelResampleFloat firstAlone (16, 2048, 1), secondAlone (unlikeLength ? 8 : 16, 2048, 1);
+        if (! unlikeLength)
+        {
+            const auto head = noise (100, 1);
+            std::vector<float> scratch (1024);
+            ASSERT_GE (second->process (head.data(), scratch.data(), 48000.0f, 44100.0f, 1, 100), 0);
+            ASSERT_GE (secondAlone.process (head.data(), scratch.data(), 48000.0f, 44100.0f, 1, 100), 0);
+        }
+
+        CResampleFloat* members[] = { static_cast<CResampleFloat*> (first.get()), static_cast<CResampleFloat*> (second.get()) };
+        std::vector<float> a0 (2048), a1 (2048), b0 (2048), b1 (2048);
+        for (int call = 0; call < 4; ++call)
+        {
+            const auto x0 = noise (1000, unsigned (10 + call)), x1 = noise (1000, unsigned (20 + call));
+            const float* in[] = { x0.data(), x1.data() };
+            float* out[] = { a0.data(), a1.data() };
+            const int produced = CResampleFloat::processLockstep (members, 2, in, out, 48000.0f, 44100.0f, 1000);
+            const int own0 = firstAlone.process (x0.data(), b0.data(), 48000.0f, 44100.0f, 1, 1000);
+            const int own1 = secondAlone.process (x1.data(), b1.data(), 48000.0f, 44100.0f, 1, 1000);
+            ASSERT_EQ (produced, own0);
+            ASSERT_TRUE (sameSamples (a0.data(), b0.data(), size_t (own0))) << unlikeLength << " call " << call;
+            ASSERT_TRUE (sameSamples (a1.data(), b1.data(), size_t (own1))) << unlikeLength << " call " << call;
+        }
+    }
+}
+
+// A call one instance of the group refuses (more input than it holds: 256 frames plus the room the
+// history may grow into at length 16, 17291 in all) changes none of them, and bad groups are refused.
+TEST (CResample, LockstepRefusalChangesNoInstance)
+{
+    auto roomy = makeInstance (16, 4096, 1);
+    auto small = makeInstance (16, 256, 1);
+    PerChannelResampleFloat roomyAlone (16, 4096, 1), smallAlone (16, 256, 1);
+    CResampleFloat* members[] = { static_cast<CResampleFloat*> (roomy.get()), static_cast<CResampleFloat*> (small.get()) };
+    const auto big = noise (19000, 3);
+    std::vector<float> a0 (24000), a1 (24000), b0 (24000), b1 (24000);
+    const float* in[] = { big.data(), big.data() };
+    float* out[] = { a0.data(), a1.data() };
+    ASSERT_GT (roomy->getNumOutputFrames (19000, 44100.0f, 48000.0f), 0);
+    EXPECT_EQ (CResampleFloat::processLockstep (members, 2, in, out, 44100.0f, 48000.0f, 19000), -ResampleResultInvalidArgument);
+    EXPECT_EQ (CResampleFloat::processToFixedOutputLockstep (members, 2, in, out, 44100.0f, 48000.0f, 19000, 64),
+               -ResampleResultInvalidArgument);
+    EXPECT_EQ (CResampleFloat::processLockstep (members, 0, in, out, 44100.0f, 48000.0f, 10), -ResampleResultInvalidArgument);
+    EXPECT_EQ (CResampleFloat::processLockstep (members, CResampleFloat::maxLockstepInstances + 1, in, out, 44100.0f, 48000.0f, 10),
+               -ResampleResultInvalidArgument);
+    EXPECT_TRUE (roomy->isFirstCallPending());
+    EXPECT_TRUE (small->isFirstCallPending());
+
+    const int produced = CResampleFloat::processLockstep (members, 2, in, out, 44100.0f, 48000.0f, 200);
+    ASSERT_EQ (produced, roomyAlone.process (big.data(), b0.data(), 44100.0f, 48000.0f, 1, 200));
+    ASSERT_EQ (produced, smallAlone.process (big.data(), b1.data(), 44100.0f, 48000.0f, 1, 200));
+    EXPECT_TRUE (sameSamples (a0.data(), b0.data(), size_t (produced)));
+    EXPECT_TRUE (sameSamples (a1.data(), b1.data(), size_t (produced)));
 }
 
 // A full-scale square wave overshoots by the filter's Gibbs ripple (about 9 %). Stored as 16 bits

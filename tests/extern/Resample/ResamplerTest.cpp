@@ -9,6 +9,7 @@
 #include <ostream>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -291,6 +292,49 @@ TEST (Resampler, ProcessesChannelsInLockstepAndHonoursTheStartSample)
     for (size_t c = 0; c < 3; ++c)
         for (size_t i = 0; i < 5; ++i)
             ASSERT_EQ (output.getChannelPointer (c)[i], 0.0f);
+}
+
+// The channels go through in groups that share their filter coefficients (ten channels: a group of
+// eight and one of two, as the separation engine's stems and extra output need). Each channel must
+// still be bit for bit what a resampler of that channel alone gives, in both directions at every
+// rate the engine converts between.
+TEST (Resampler, GroupedChannelsGiveEachChannelAloneBitForBit)
+{
+    constexpr size_t numChannels = 10;
+    const auto source = [] (size_t c, size_t i)
+    { return float (std::sin (0.013 * double (c + 1) * double (i) + double (c))) * (c % 2 == 0 ? 0.9f : -0.4f); };
+
+    for (const float host : { 22050.0f, 32000.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f })
+    {
+        for (const bool toInternal : { true, false })
+        {
+            const auto make = [&] (size_t channels)
+            { return toInternal ? parameters (channels, host, 44100.0f, false) : parameters (channels, 44100.0f, host, true); };
+            Resampler grouped;
+            grouped.prepare (make (numChannels));
+            std::vector<std::unique_ptr<Resampler>> alone;
+            for (size_t c = 0; c < numChannels; ++c)
+            {
+                alone.push_back (std::make_unique<Resampler>());
+                alone.back()->prepare (make (1));
+            }
+
+            size_t position = 0;
+            std::vector<size_t> alonePositions (numChannels, 0);
+            for (int call = 0; call < 6; ++call)
+            {
+                const auto out = runCall (grouped, source, position);
+                for (size_t c = 0; c < numChannels; ++c)
+                {
+                    const auto own = runCall (*alone[c], [&] (size_t, size_t i) { return source (c, i); }, alonePositions[c]);
+                    ASSERT_EQ (own.getNumSamples(), out.getNumSamples());
+                    for (size_t i = 0; i < own.getNumSamples(); ++i)
+                        ASSERT_EQ (out.getChannelPointer (c)[i], own.getChannelPointer (0)[i])
+                            << host << (toInternal ? " to 44100" : " from 44100") << ", channel " << c << ", call " << call << ", sample " << i;
+                }
+            }
+        }
+    }
 }
 
 // The separation engine's pair of resamplers at every host rate: host -> 44100 Hz with the output fixed

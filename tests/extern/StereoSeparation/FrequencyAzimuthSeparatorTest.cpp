@@ -10,6 +10,7 @@
 #include <complex>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace
@@ -117,6 +118,91 @@ TEST_F (SeparatorAt48k, EachBinLeavesWithItsOwnMagnitudesAndPhasesScaledByItsGai
             const double tolerance = 2e-5 * (std::abs (left) + std::abs (right)) + 1e-7;
             ASSERT_NEAR (std::abs (binOf (output, 0, k) - gain * left), 0.0, tolerance) << k;
             ASSERT_NEAR (std::abs (binOf (output, 1, k) - gain * right), 0.0, tolerance) << k;
+        }
+    }
+}
+
+// The re-panning written out in double precision as the separator describes it: the gained amplitude
+// g A put back at theta = (azimuth + 1) pi/4 (cos to the left, sin to the right), each channel with
+// the phase of its input bin.
+std::complex<double> referenceRepanned (std::complex<double> left, std::complex<double> right, double gain, size_t channel)
+{
+    const double l = std::abs (left), r = std::abs (right);
+    const double azimuth = std::atan2 (r, l) * 4.0 / pi - 1.0;
+    const double theta = (azimuth + 1.0) * 0.5 * (pi / 2.0);
+    const double amplitude = gain * std::sqrt (l * l + r * r);
+    const auto bin = channel == 0 ? left : right;
+    const double magnitude = amplitude * (channel == 0 ? std::cos (theta) : std::sin (theta));
+    return std::polar (magnitude, std::arg (bin));
+}
+
+// A table of awkward bins (silent, one-sided, nearly one-sided, equal, large, tiny, on the axes) and a
+// sweep of the azimuth over [-1, 1] that crosses the frame's ramps, inside and outside the band,
+// plain and inverted: every output bin must be the re-panning formula's, evaluated in double precision.
+TEST_F (SeparatorAt48k, OutputIsTheRepanningFormulaInDoublePrecision)
+{
+    using Bin = std::complex<double>;
+    const std::vector<std::pair<Bin, Bin>> table {
+        { { 0.0, 0.0 }, { 0.0, 0.0 } },          { { 0.5, -0.25 }, { 0.0, 0.0 } },     { { 0.0, 0.0 }, { -0.3, 0.7 } },
+        { { 1.0, 0.0 }, { 1.0, 0.0 } },          { { 0.0, 1.0 }, { -1.0, 0.0 } },      { { 1e-20, 0.0 }, { 0.5, 0.5 } },
+        { { 3.0, 4.0 }, { 1e-3, 0.0 } },         { { 1e3, -2e3 }, { 5e2, 1e2 } },      { { -0.7, 0.0 }, { 0.0, -0.7 } },
+        { { 1e-30, -1e-30 }, { 2e-30, 0.0 } },   { { 0.0, -1e-7 }, { 0.0, 0.0 } },     { { 0.25, 0.25 }, { 0.25, -0.25 } },
+    };
+
+    ComplexAudioBlock input (2, numBins);
+    input.clear();
+    const auto put = [&] (size_t k, Bin left, Bin right)
+    {
+        input.getChannel (0).re (k) = float (left.real());
+        input.getChannel (0).im (k) = float (left.imag());
+        input.getChannel (1).re (k) = float (right.real());
+        input.getChannel (1).im (k) = float (right.imag());
+    };
+    // The table below, inside and above the band [1000, 5000) Hz (bins 86 to 426).
+    for (size_t i = 0; i < table.size(); ++i)
+        for (const size_t first : { size_t (10), size_t (100), size_t (1000) })
+            put (first + i, table[i].first, table[i].second);
+    // Azimuths from -1 to 1 across bins 200 to 1000, with a phase that turns.
+    for (size_t k = 200; k < 1000; ++k)
+    {
+        const double alpha = double (k - 200) / 799.0 * pi / 2.0;
+        put (k, std::polar (0.8 * std::cos (alpha), 0.01 * double (k)), std::polar (0.8 * std::sin (alpha), -0.02 * double (k)));
+    }
+
+    useEngineShape();
+    for (const bool fullBand : { true, false })
+    {
+        for (const bool inverted : { false, true })
+        {
+            SCOPED_TRACE (::testing::Message() << "full band " << fullBand << ", inverted " << inverted);
+            const double low = fullBand ? 0.0 : 1000.0, high = fullBand ? 24000.0 : 5000.0;
+            separator.setRanges ({ float (low), float (high) }, { -0.3f, 0.4f });
+            separator.setInvert (inverted);
+            process (input);
+
+            for (size_t k = 0; k < numBins; ++k)
+            {
+                const auto left = binOf (input, 0, k), right = binOf (input, 1, k);
+                const double frequency = double (k) * 48000.0 / 4096.0;
+                const bool inBand = frequency >= low && frequency < high;
+                const double azimuth = std::atan2 (std::abs (right), std::abs (left)) * 4.0 / pi - 1.0;
+                const auto gainAt = [&] (double x)
+                { return inBand ? referenceGain (x, -0.3, 0.4, 30.0, 0.25, inverted) : (inverted ? 1.0 : 0.0); };
+
+                // The float azimuth is off by a few 1e-7 (atan2f, the scaling and the offset), which moves
+                // the gain by its slope there (up to 22 per unit on the engine's ramps); the float gain
+                // and the scaled bin add a few float roundings (1e-6 relative covers them). Below 1e-19
+                // the float squares of the magnitudes underflow and the bin takes the azimuth of
+                // silence: any gain is right there.
+                const double slope = std::abs (gainAt (azimuth + 1e-6) - gainAt (azimuth - 1e-6)) / 2e-6;
+                const double amplitude = std::hypot (std::abs (left), std::abs (right));
+                const double tolerance = amplitude * (1e-6 + slope * 5e-7) + 1e-19;
+                for (size_t c = 0; c < 2; ++c)
+                {
+                    const auto expected = referenceRepanned (left, right, gainAt (azimuth), c);
+                    ASSERT_LE (std::abs (binOf (output, c, k) - expected), tolerance) << "bin " << k << ", channel " << c;
+                }
+            }
         }
     }
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <random>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -314,5 +316,136 @@ TEST (StemsLowLatencyAlgorithm, ExtraOutputIsTheDelayedInputMinusTheStemSum)
     }
 
     EXPECT_LT (largest, 1.0e-5);
+}
+
+//==============================================================================
+// The resamplers' own response, from the definition of their filter in double precision (an oracle
+// independent of the table and its interpolation): a Kaiser-windowed sinc (beta 9) of 16 zero
+// crossings per wing, cut off at 0.9125 of the 44.1 kHz side's Nyquist frequency, at gain 1. Both the
+// down- and the up-conversion put it on the 44.1 kHz grid, so the path's response is its square.
+double besselI0 (double x)
+{
+    double sum = 1.0, term = 1.0;
+
+    for (int k = 1; term >= 1.0e-21 * sum; ++k)
+    {
+        term *= (x / 2.0 / k) * (x / 2.0 / k);
+        sum += term;
+    }
+
+    return sum;
+}
+
+double resamplerResponse (double frequency)
+{
+    constexpr int length = 16, perZeroCrossing = 256, size = length * perZeroCrossing;
+    const auto cutoff = 0.9 + length * 0.025 / 32.0;
+    const auto f = frequency / 44100.0;
+    auto at = [&] (double F) {
+        double sum = cutoff;
+
+        for (int i = 1; i < size; ++i)
+        {
+            const auto x = (double) i / perZeroCrossing;
+            const auto r = (double) i / (size - 1);
+            const auto tap = std::sin (M_PI * x * cutoff) / (M_PI * x) * besselI0 (9.0 * std::sqrt (1.0 - r * r)) / besselI0 (9.0);
+            sum += 2.0 * tap * std::cos (2.0 * M_PI * F * x);
+        }
+
+        return sum;
+    };
+
+    return at (f) / at (0.0);
+}
+
+struct Transfer
+{
+    double gain = 0.0;      // |H|
+    double delay = 0.0;     // samples beyond the reported latency (the phase's slope)
+};
+
+// The path's transfer at a frequency, from white noise: the cross spectrum of the stem sum and the
+// input (shifted by the reported latency) over the Hann-windowed DFT bins within 40 Hz of it, over the
+// auto spectrum of the input. A naive DFT per bin: no transform of the system is trusted here.
+Transfer measureTransfer (const std::vector<double>& input, const std::vector<double>& output, double sampleRate, double frequency)
+{
+    const auto n = input.size();
+    const auto binWidth = sampleRate / (double) n;
+    const auto centre = (long) std::lround (frequency / binWidth);
+    const auto halfWidth = (long) (40.0 / binWidth);
+    std::complex<double> cross {};
+    double power = 0.0, weightedBin = 0.0;
+
+    for (auto k = centre - halfWidth; k <= centre + halfWidth; ++k)
+    {
+        std::complex<double> x {}, y {};
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto window = 0.5 - 0.5 * std::cos (2.0 * M_PI * (double) i / (double) n);
+            const auto phase = std::polar (window, -2.0 * M_PI * (double) k * (double) i / (double) n);
+            x += input[i] * phase;
+            y += output[i] * phase;
+        }
+
+        cross += y * std::conj (x);
+        power += std::norm (x);
+        weightedBin += std::norm (x) * (double) k;
+    }
+
+    const auto h = cross / power;
+    const auto omega = 2.0 * M_PI * (weightedBin / power) * binWidth / sampleRate;
+    return { std::abs (h), -std::arg (h) / omega };
+}
+
+// With every stem of the stand-in model at 0 dB the stems sum to the input: what is left of the path is
+// the two resamplers around the 44.1 kHz network. Their band limit is the filter above, and the stems
+// lag the input by the framing latency, 3072 samples at 44.1 kHz, which is no whole number of host
+// samples: at 48 kHz 3343.67 (reported 3344), at 96 kHz 6687.35 (reported 6687).
+TEST (StemsLowLatencyAlgorithm, WhiteNoiseAt48And96kHzComesBackThroughTheResamplersFilterAndFramingDelay)
+{
+    for (const auto sampleRate : { 48000.0, 96000.0 })
+    {
+        auto algorithm = makeAlgorithm ((float) sampleRate, 1);
+        const auto reported = (double) algorithm->getLatency();
+        const auto fractionalDelay = 3072.0 * sampleRate / 44100.0 - reported;
+
+        constexpr size_t analysed = 1 << 15;
+        const auto start = (size_t) reported + 8192; // past the silent first call and the first frame
+        std::mt19937 noise (42);
+        std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+        std::vector<float> input (start + analysed + 8192);
+
+        for (auto& sample : input)
+            sample = uniform (noise);
+
+        Driver driver (*algorithm, sampleRate);
+
+        while (driver.output[0].size() < start + analysed)
+            driver.call ([&] (size_t, std::vector<float>& samples) {
+                for (size_t i = 0; i < samples.size(); ++i)
+                    samples[i] = driver.consumed + i < input.size() ? input[driver.consumed + i] : 0.0f;
+            });
+
+        std::vector<double> x (analysed), y (analysed);
+
+        for (size_t i = 0; i < analysed; ++i)
+        {
+            x[i] = input[start + i - (size_t) reported];
+            y[i] = driver.output[0][start + i] + driver.output[1][start + i] + driver.output[2][start + i] + driver.output[3][start + i];
+        }
+
+        // The table's linear interpolation and the float arithmetic stay within a hundredth of a dB of
+        // the filter's definition; the estimate from 2 x 40 Hz of noise bins within a few hundredths.
+        for (const auto frequency : { 1000.0, 10000.0, 16000.0, 18000.0, 19000.0, 20000.0 })
+        {
+            const auto measured = measureTransfer (x, y, sampleRate, frequency);
+            const auto expected = std::pow (resamplerResponse (frequency), 2.0);
+            EXPECT_NEAR (20.0 * std::log10 (measured.gain), 20.0 * std::log10 (expected), 0.06) << sampleRate << " Hz at " << frequency << " Hz";
+
+            // A linear-phase path: the same delay at every frequency.
+            EXPECT_NEAR (measured.delay, fractionalDelay, 0.01) << sampleRate << " Hz at " << frequency << " Hz";
+        }
+    }
 }
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <limits>
 #include <locale>
 #include <ostream>
 #include <string>
@@ -109,5 +110,28 @@ TEST (EditorSpecWriting, RoundTripKeepsSixSignificantDigits)
 TEST (EditorSpec, DefaultIsTheDesignSize)
 {
     EXPECT_EQ (EditorSpec(), (EditorSpec { 518, 1.0f }));
+}
+
+TEST (EditorSpec, LimitingKeepsWidthAndScaleInBounds)
+{
+    const struct
+    {
+        EditorSpec stored, limited;
+    } cases[] = {
+        { { 518, 1.0f }, { 518, 1.0f } },         { { 600, 1.5f }, { 600, 1.5f } },
+        { { 0, 1.0f }, { 0, 1.0f } },             { { -5, 1.0f }, { 0, 1.0f } },
+        { { 100000, 1.0f }, { 8192, 1.0f } },     { { 518, 100.0f }, { 518, 8.0f } },
+        { { 518, 0.001f }, { 518, 0.1f } },       { { 518, -2.0f }, { 518, 1.0f } },
+        { { 518, std::numeric_limits<float>::quiet_NaN() }, { 518, 1.0f } },
+        { { 518, std::numeric_limits<float>::infinity() }, { 518, 1.0f } },
+        { { 4096, 4.0f }, { 4096, 2.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto limited = limitEditorSpec (c.stored);
+        EXPECT_EQ (limited.width, c.limited.width) << c.stored.width << "|" << c.stored.scale;
+        EXPECT_FLOAT_EQ (limited.scale, c.limited.scale) << c.stored.width << "|" << c.stored.scale;
+    }
 }
 } // namespace

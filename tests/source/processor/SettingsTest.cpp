@@ -1,5 +1,6 @@
 #include "PlatformFolders.h"
 #include "Settings.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,25 +8,7 @@
 
 namespace
 {
-class CapturingLogger : public juce::Logger
-{
-public:
-    CapturingLogger() { juce::Logger::setCurrentLogger (this); }
-    ~CapturingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
-
-    bool contains (const juce::String& text) const
-    {
-        for (const auto& message : messages)
-            if (message.contains (text))
-                return true;
-        return false;
-    }
-
-    juce::StringArray messages;
-
-private:
-    void logMessage (const juce::String& message) override { messages.add (message); }
-};
+using TestSupport::CapturingLogger;
 
 struct CountingListener : Settings::Listener
 {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace ProcessorTestSupport;
 
@@ -285,29 +286,6 @@ TEST_F (StateChunkTest, CleansValuesOfTheWrongTypeOrOutOfRange)
     EXPECT_EQ (processor.getUiState().getProperty ("uiStateLastEditorSpec"), juce::var ("8192|1"));
 }
 
-TEST_F (StateChunkTest, LimitsStoredEditorSizes)
-{
-    const struct
-    {
-        EditorSpec stored, limited;
-    } cases[] = {
-        { { 518, 1.0f }, { 518, 1.0f } },         { { 600, 1.5f }, { 600, 1.5f } },
-        { { 0, 1.0f }, { 0, 1.0f } },             { { -5, 1.0f }, { 0, 1.0f } },
-        { { 100000, 1.0f }, { 8192, 1.0f } },     { { 518, 100.0f }, { 518, 8.0f } },
-        { { 518, 0.001f }, { 518, 0.1f } },       { { 518, -2.0f }, { 518, 1.0f } },
-        { { 518, std::numeric_limits<float>::quiet_NaN() }, { 518, 1.0f } },
-        { { 518, std::numeric_limits<float>::infinity() }, { 518, 1.0f } },
-        { { 4096, 4.0f }, { 4096, 2.0f } },
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto limited = StateChunk::limitEditorSpec (c.stored);
-        EXPECT_EQ (limited.width, c.limited.width) << c.stored.width << "|" << c.stored.scale;
-        EXPECT_FLOAT_EQ (limited.scale, c.limited.scale) << c.stored.width << "|" << c.stored.scale;
-    }
-}
-
 //==============================================================================
 class CorruptChunks : public StateChunkTest
 {
@@ -347,6 +325,61 @@ TEST_F (CorruptChunks, EveryTruncationOfAValidChunkChangesNothing)
 
         expectUnchanged (chunk.getData(), size, "truncated to " + juce::String ((int) size));
     }
+}
+
+// What the host hands back may be nothing like a state of ours; refused as a whole, it leaves every
+// parameter as the host and the user had set it, and the log says why.
+TEST_F (CorruptChunks, ARefusedChunkKeepsTheCurrentStateAndSaysSo)
+{
+    const auto valid = makeChunk ([] (juce::ValueTree& tree) {
+        tree.getChildWithProperty ("id", "StemsVocalGain").setProperty ("value", -33.0f, nullptr);
+    });
+
+    // The root's child count is the byte before the first child's type.
+    auto noChildren = valid;
+    const auto firstChild = (int) std::string (static_cast<const char*> (valid.getData()), valid.getSize()).find (std::string ("PARAM\0", 6));
+    ASSERT_GT (firstChild, 2);
+    ASSERT_EQ (static_cast<const char*> (valid.getData())[firstChild - 2], 1); // one byte follows: the count
+    static_cast<char*> (noChildren.getData())[firstChild - 1] = 0;
+
+    juce::ValueTree foreign ("PARAMETERS");
+    foreign.setProperty ("chunkVersion", 1, nullptr);
+    juce::ValueTree foreignParameter ("PARAM");
+    foreignParameter.setProperty ("id", "cutoff", nullptr);
+    foreignParameter.setProperty ("value", 0.5f, nullptr);
+    foreign.appendChild (foreignParameter, nullptr);
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock chunk;
+        const char* reason;
+    } refused[] = {
+        { "empty", {}, "it is empty" },
+        { "garbage", juce::MemoryBlock ("garbage", 7), "it is not a readable state" },
+        { "truncated", juce::MemoryBlock (valid.getData(), valid.getSize() / 2), "it is not a readable state" },
+        { "not ours", TestSupport::toMemoryBlock (juce::ValueTree ("SomeOtherPlugin")), "it is not a state of this plug-in" },
+        { "another version", makeChunk ([] (juce::ValueTree& tree) { tree.setProperty ("chunkVersion", 2, nullptr); }),
+          "its chunk version is \"2\", not 1" },
+        { "child count corrupted to 0", noChildren, "it holds no parameter of this plug-in" },
+        { "another plug-in's parameters", TestSupport::toMemoryBlock (foreign), "it holds no parameter of this plug-in" },
+    };
+
+    for (const auto& c : refused)
+    {
+        TestSupport::CapturingLogger logger;
+        expectUnchanged (c.chunk.getData(), c.chunk.getSize(), c.what);
+        EXPECT_EQ (logger.count ("TALVO SPLIT 2: a state of " + juce::String ((int) c.chunk.getSize()) + " bytes was refused (" + c.reason
+                                 + "); the current state is kept."),
+                   1)
+            << c.what << ": " << logger.getMessages().joinIntoString (" / ");
+    }
+
+    // The valid chunk itself is applied.
+    load (processor, valid);
+    EXPECT_NEAR (processor.getValueTreeState().getParameter ("StemsVocalGain")->convertFrom0to1 (
+                     processor.getValueTreeState().getParameter ("StemsVocalGain")->getValue()),
+                 -33.0f, 1.0e-3f);
 }
 
 TEST_F (CorruptChunks, HostileCountsAndNestingAreRefusedQuickly)

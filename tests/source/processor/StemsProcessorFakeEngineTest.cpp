@@ -1,5 +1,6 @@
 #include "FakeStemsEngine.h"
 #include "StemsNodeHarness.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -53,32 +54,7 @@ int countMisplaced (const Harness& harness, size_t from, size_t to)
     return count;
 }
 
-// Collects the messages written to the framework's logger.
-struct CapturingLogger : public juce::Logger
-{
-    CapturingLogger() { juce::Logger::setCurrentLogger (this); }
-    ~CapturingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
-
-    void logMessage (const juce::String& message) override
-    {
-        const juce::ScopedLock lock (mutex);
-        messages.add (message);
-    }
-
-    int count (const juce::String& prefix)
-    {
-        const juce::ScopedLock lock (mutex);
-        int n = 0;
-
-        for (const auto& message : messages)
-            n += message.startsWith (prefix) ? 1 : 0;
-
-        return n;
-    }
-
-    juce::CriticalSection mutex;
-    juce::StringArray messages;
-};
+using TestSupport::CapturingLogger;
 
 class StemsNode : public ::testing::Test
 {
@@ -137,7 +113,7 @@ TEST_F (StemsNode, AFailedCallGivesASilentBlockAndIsLogged)
     EXPECT_TRUE (isSilent (harness, failedFrom, failedTo));
     EXPECT_EQ (countMisaligned (harness, 0, failedFrom), 0);
     EXPECT_EQ (countMisaligned (harness, failedTo, 16000), 0);
-    EXPECT_EQ (logger.count ("6"), 1);
+    EXPECT_EQ (logger.count ("the stem separation engine failed on a block (code 6); that block of stems is silent."), 1);
 }
 
 // A worker that is slower than real time: the audio thread does not wait for it (outside the pre-roll
@@ -241,7 +217,17 @@ TEST_F (StemsNode, OfflineAStuckWorkerHoldsTheRenderThreadOnceAndIsLoggedOnce)
     EXPECT_LT (later, 2100.0);
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-    EXPECT_EQ (logger.count ("ThreadedAudioProcessing"), 1);
+    // The message names the wait that elapsed, the offline time-out.
+    ASSERT_EQ (logger.count ("ThreadedAudioProcessing: the worker finished no block in the "), 1);
+    juce::String message;
+
+    for (const auto& m : logger.getMessages())
+        if (m.startsWith ("ThreadedAudioProcessing"))
+            message = m;
+
+    const auto waited = message.fromFirstOccurrenceOf ("in the ", false, false).getIntValue();
+    EXPECT_GE (waited, 1990) << message;
+    EXPECT_LT (waited, 2100) << message;
     // The stall's blocks are silent; everything else is in place.
     EXPECT_EQ (countMisplaced (harness, 0, (size_t) harness.hostSamples), 0);
     EXPECT_EQ (countMisaligned (harness, (size_t) stallEnd + latency, (size_t) harness.hostSamples), 0);
@@ -263,7 +249,7 @@ TEST_F (StemsNode, AFailedCreationLeavesASilentNodeWithASaneLatency)
 
     EXPECT_TRUE (isSilent (harness, 0, (size_t) harness.hostSamples));
     EXPECT_EQ (fakeStems().numCalls.load(), 0);
-    EXPECT_EQ (logger.count ("1"), 1);
+    EXPECT_EQ (logger.count ("the stem separation engine failed to start at 44100 Hz (code 1); the stems are silent until the next"), 1);
 
     // A later preparation tries again.
     fakeStems().createCode = 0;

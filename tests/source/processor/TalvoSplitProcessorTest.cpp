@@ -449,6 +449,48 @@ TEST_F (PreparedProcessor, ReleasingTwiceDoesNothingTheSecondTime)
     EXPECT_EQ (block.getMagnitude (0, 128), 0.0f);
 }
 
+// Outside the rates the separation supports there are no stems: "Output" carries the input as in bypass
+// and "InvOut" stays silent, whatever the host left in it; one sentence in the log says so per rate.
+TEST_F (PreparedProcessor, AtAnUnsupportedRatePassesTheInputThroughAndSaysSoOnce)
+{
+    enableInvertedOutput();
+    setFrame (processor.getValueTreeState(), 200.0f, 5000.0f, -0.5f, 0.5f);
+
+    for (const auto sampleRate : { 8000.0, 11024.0, 192001.0, 384000.0 })
+    {
+        TestSupport::CapturingLogger logger;
+        prepare (sampleRate, 512);
+        processor.releaseResources();
+        prepare (sampleRate, 512);
+        const auto latency = processor.getLatencySamples();
+        ASSERT_GT (latency, 0) << sampleRate;
+
+        const auto input = makeNoise (2, latency + 5000, 10);
+        const auto output = render (processor, input, { 512, 100, 333 }, 4);
+
+        EXPECT_EQ (maxDelayedError (output, 0, input, 0, latency), 0.0f) << sampleRate;
+        EXPECT_EQ (maxDelayedError (output, 1, input, 1, latency), 0.0f) << sampleRate;
+        EXPECT_EQ (maxMagnitude (output, 2), 0.0f) << sampleRate;
+        EXPECT_EQ (maxMagnitude (output, 3), 0.0f) << sampleRate;
+        EXPECT_EQ (logger.getMessages().size(), 1) << logger.getMessages().joinIntoString (" / ");
+        EXPECT_EQ (logger.count ("TALVO SPLIT 2: " + juce::String (sampleRate) + " Hz is outside the supported sample rates of 11025 "
+                                 "to 192000 Hz: \"Output\" passes the input through, delayed by the reported latency, and "
+                                 "\"InvOut\" is silent."),
+                   1)
+            << logger.getMessages().joinIntoString (" / ");
+        processor.releaseResources();
+    }
+
+    // Back at a supported rate the stems return, and the edges of the range are supported.
+    for (const auto sampleRate : { 11025.0, 192000.0 })
+    {
+        TestSupport::CapturingLogger logger;
+        prepare (sampleRate, 512);
+        EXPECT_TRUE (logger.getMessages().isEmpty()) << sampleRate << ": " << logger.getMessages().joinIntoString (" / ");
+        processor.releaseResources();
+    }
+}
+
 TEST_F (ProcessorTest, RefusesANonsensicalPreparationAndStaysSilent)
 {
     TalvoSplitProcessor processor;

@@ -399,7 +399,12 @@ TEST (ThreadedAudioProcessing, AStuckWorkerNeverHoldsTheCallerLongerThanTheTimeo
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_EQ (logger.messages.size(), 1);
-    EXPECT_TRUE (logger.messages[0].contains ("100 ms")) << logger.messages[0];
+    // The message names the wait that elapsed, at least the time-out of 100 ms.
+    ASSERT_TRUE (logger.messages[0].startsWith ("ThreadedAudioProcessing: the worker finished no block in the ")) << logger.messages[0];
+    const auto waitedInMessage = logger.messages[0].fromFirstOccurrenceOf ("in the ", false, false).getIntValue();
+    EXPECT_GE (waitedInMessage, 99) << logger.messages[0];
+    EXPECT_LT (waitedInMessage, 600) << logger.messages[0];
+    EXPECT_TRUE (logger.messages[0].contains (juce::String (waitedInMessage) + " ms waited for it;")) << logger.messages[0];
 
     gate.open();
     const auto recoveryStart = Clock::now();

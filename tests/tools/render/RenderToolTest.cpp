@@ -1,3 +1,5 @@
+#include "ChildRun.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
@@ -18,15 +20,15 @@ juce::File makeFolder()
     return folder;
 }
 
-// Three seconds of two tones and noise, in 16-bit stereo, as a user's file might be.
-void writeClip (const juce::File& file)
+// Three seconds (or the length given) of two tones and noise, in 16-bit stereo, as a user's file might be.
+void writeClip (const juce::File& file, int length = clipLength, double sampleRate = rate)
 {
-    juce::AudioBuffer<float> clip (2, clipLength);
+    juce::AudioBuffer<float> clip (2, length);
     juce::Random random (7);
 
-    for (int i = 0; i < clipLength; ++i)
+    for (int i = 0; i < length; ++i)
     {
-        const auto t = (double) i / rate;
+        const auto t = (double) i / sampleRate;
         clip.setSample (0, i, (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * t)) + 0.05f * (random.nextFloat() - 0.5f));
         clip.setSample (1, i, (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t)) + 0.05f * (random.nextFloat() - 0.5f));
     }
@@ -34,9 +36,21 @@ void writeClip (const juce::File& file)
     auto stream = std::make_unique<juce::FileOutputStream> (file);
     ASSERT_TRUE (stream->openedOk());
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.release(), rate, 2, 16, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.release(), sampleRate, 2, 16, {}, 0));
     ASSERT_NE (writer, nullptr);
-    writer->writeFromAudioSampleBuffer (clip, 0, clipLength);
+    writer->writeFromAudioSampleBuffer (clip, 0, length);
+}
+
+// The files a run left in the folder.
+juce::StringArray filesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
+        names.add (file.getFileName());
+
+    names.sort (false);
+    return names;
 }
 
 struct Rendered
@@ -122,5 +136,128 @@ TEST (RenderTool, RefusesAMissingInput)
     ASSERT_TRUE (tool.waitForProcessToFinish (60 * 1000));
     EXPECT_NE (tool.getExitCode(), 0u);
     EXPECT_TRUE (report.contains ("no input file")) << report;
+}
+// Options that make no sense are refused with a message before anything is rendered or written.
+TEST (RenderTool, RefusesOptionsThatAreNotWhatTheyShouldBe)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto folder = makeFolder();
+    const auto clip = folder.getChildFile ("clip.wav");
+    writeClip (clip, 4410);
+    const auto out = folder.getChildFile ("out");
+
+    const struct
+    {
+        juce::StringArray options;
+        const char* message;
+    } cases[] = {
+        { { "--frame", "low", "5000", "-0.5", "0.5" }, "--frame LOW_HZ must be a finite number, not \"low\"" },
+        { { "--frame", "nan", "5000", "-0.5", "0.5" }, "--frame LOW_HZ must be a finite number, not \"nan\"" },
+        { { "--frame", "200", "inf", "-0.5", "0.5" }, "--frame HIGH_HZ must be a finite number, not \"inf\"" },
+        { { "--frame", "200", "5000", "-0.5x", "0.5" }, "--frame LEFT must be a finite number, not \"-0.5x\"" },
+        { { "--frame", "200", "5000", "-0.5", "" }, "--frame RIGHT must be a finite number, not \"\"" },
+        { { "--frame", "5000", "200", "-0.5", "0.5" }, "--frame LOW_HZ (5000) lies above HIGH_HZ (200)" },
+        { { "--frame", "200", "5000", "0.5", "-0.5" }, "--frame LEFT (0.5) lies to the right of RIGHT (-0.5)" },
+        { { "--frame", "10", "5000", "-0.5", "0.5" }, "--frame LOW_HZ must lie between 20 and 20000 Hz, not 10" },
+        { { "--frame", "200", "5000", "-1.5", "0.5" }, "--frame LEFT must lie between -1 (left) and 1 (right), not -1.5" },
+        { { "--frame", "200", "5000", "-0.5" }, "--frame needs 4 value(s)" },
+        { { "--block", "0" }, "the block size must be a whole number of 1 to 65536 samples, not \"0\"" },
+        { { "--block", "64k" }, "the block size must be a whole number of 1 to 65536 samples, not \"64k\"" },
+        { { "--block", "100000" }, "the block size must be a whole number of 1 to 65536 samples, not \"100000\"" },
+        { { "--volume", "11" }, "unexpected argument \"--volume\"" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto arguments = juce::StringArray { TALVO_RENDER_TOOL, clip.getFullPathName(), "--out", out.getFullPathName() };
+        arguments.addArray (c.options);
+        const auto run = TestSupport::runChild (arguments);
+        ASSERT_TRUE (run.started);
+        EXPECT_EQ (run.exitCode, 1) << c.message;
+        EXPECT_TRUE (run.output.contains (juce::String ("talvo-render: ") + c.message)) << run.output;
+        EXPECT_FALSE (out.exists()) << c.message;
+    }
+
+    folder.deleteRecursively();
+}
+
+// The plug-in separates at 11025 to 192000 Hz only: a file at another rate is refused, not rendered
+// into silence.
+TEST (RenderTool, RefusesAFileAtARateThePlugInDoesNotSeparate)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto folder = makeFolder();
+
+    for (const auto sampleRate : { 8000.0, 384000.0 })
+    {
+        const auto clip = folder.getChildFile ("clip" + juce::String ((int) sampleRate) + ".wav");
+        writeClip (clip, 4000, sampleRate);
+        const auto run = TestSupport::runChild ({ TALVO_RENDER_TOOL, clip.getFullPathName(), "--out", folder.getChildFile ("out").getFullPathName() });
+        EXPECT_EQ (run.exitCode, 1) << sampleRate;
+        EXPECT_TRUE (run.output.contains (clip.getFullPathName() + " is at " + juce::String (sampleRate)
+                                          + " Hz; TALVO SPLIT 2 separates at 11025 to 192000 Hz only"))
+            << run.output;
+        EXPECT_TRUE (filesIn (folder.getChildFile ("out")).isEmpty());
+    }
+
+    folder.deleteRecursively();
+}
+
+// A file cut short (a download or a recording that stopped) whose header still promises the whole:
+// the tool says so and renders what is there, not seconds of made-up silence.
+TEST (RenderTool, ReportsAHeaderThatPromisesMoreThanTheFileHolds)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto folder = makeFolder();
+    const auto clip = folder.getChildFile ("clip.wav");
+    writeClip (clip, 22050);
+
+    // 16-bit stereo: 4 bytes a frame; the cut keeps 10000 frames of the data.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (clip.loadFileAsData (bytes));
+    const auto header = (int) bytes.getSize() - 22050 * 4;
+    ASSERT_GE (header, 44);
+    bytes.setSize ((size_t) (header + 10000 * 4 + 3)); // and a partial frame
+    ASSERT_TRUE (clip.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto out = folder.getChildFile ("out");
+    const auto run = TestSupport::runChild ({ TALVO_RENDER_TOOL, clip.getFullPathName(), "--out", out.getFullPathName() });
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("talvo-render: warning: " + clip.getFullPathName()
+                                      + " is truncated: its header promises 22050 frames, the file holds 10000; only those are rendered"))
+        << run.output;
+    EXPECT_EQ (read (out.getChildFile ("clip.output.wav")).audio.getNumSamples(), 10000);
+    folder.deleteRecursively();
+}
+
+// A disk that fills up (here: the system's limit on the size of a file the tool may write, which fails a
+// write as a full disk does) fails the run with the reason, and no file is left that looks complete.
+TEST (RenderTool, AFailedWriteFailsTheRunAndLeavesNoFileThatLooksComplete)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto folder = makeFolder();
+    const auto clip = folder.getChildFile ("clip.wav");
+    writeClip (clip, 44100);
+    const auto out = folder.getChildFile ("out");
+
+    // A second of stereo float is 352800 bytes of data: the limit falls inside the data, then inside
+    // the header.
+    for (const long limit : { 100000L, 30L })
+    {
+        const auto run = TestSupport::runChild ({ TALVO_RENDER_TOOL, clip.getFullPathName(), "--out", out.getFullPathName() }, { limit });
+        EXPECT_EQ (run.exitCode, 1) << run.output;
+        EXPECT_TRUE (run.output.contains ("talvo-render: cannot write " + out.getChildFile ("clip.output.wav").getFullPathName() + ": "))
+            << run.output;
+        EXPECT_FALSE (run.output.contains ("Wrote:")) << run.output;
+        EXPECT_TRUE (filesIn (out).isEmpty()) << filesIn (out).joinIntoString (", ");
+    }
+
+    // An earlier complete result of the same name does not survive a failed run to pass for this one.
+    ASSERT_EQ (TestSupport::runChild ({ TALVO_RENDER_TOOL, clip.getFullPathName(), "--out", out.getFullPathName() }).exitCode, 0);
+    ASSERT_EQ (filesIn (out).size(), 6);
+    const auto run = TestSupport::runChild ({ TALVO_RENDER_TOOL, clip.getFullPathName(), "--out", out.getFullPathName() }, { 100000L });
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_TRUE (filesIn (out).isEmpty()) << filesIn (out).joinIntoString (", ");
+    folder.deleteRecursively();
 }
 } // namespace

@@ -22,24 +22,38 @@ class VectorView
 public:
     using value_type = T;
 
-    VectorView() = default;
+    // Written out rather than defaulted, so that an explicit instantiation defines each of them.
+    VectorView() {}
     VectorView (T* data, size_t size) : data_ (data), size_ (size) {}
+    VectorView (const VectorView& other) : data_ (other.data_), size_ (other.size_) {}
 
-    // A view of T is also a view of const T over the same memory.
-    template <typename U, std::enable_if_t<std::is_same_v<const U, T> && ! std::is_same_v<U, T>, int> = 0>
-    VectorView (const VectorView<U>& other) : VectorView (other.data(), other.size())
+    VectorView& operator= (const VectorView& other)
     {
+        data_ = other.data_;
+        size_ = other.size_;
+        return *this;
     }
 
-    VectorView (const VectorView&) = default;
-    VectorView& operator= (const VectorView&) = default;
     virtual ~VectorView() = default;
 
+    // A view of T is also a view of const T over the same memory (for a view of const T already, a
+    // conversion to its own type, which the language never uses).
+    operator VectorView<const T>() const { return { data_, size_ }; }
+
+    T* data() { return data_; }
     T* data() const { return data_; }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    T* begin() const { return data_; }
-    T* end() const { return data_ + size_; }
+
+    // Copies are shallow, so every form, a temporary's too, gives the same elements.
+    T* begin() & { return data_; }
+    T* begin() const& { return data_; }
+    T* begin() && { return data_; }
+    T* begin() const&& { return data_; }
+    T* end() & { return data_ + size_; }
+    T* end() const& { return data_ + size_; }
+    T* end() && { return data_ + size_; }
+    T* end() const&& { return data_ + size_; }
 
     T& operator[] (size_t index)
     {

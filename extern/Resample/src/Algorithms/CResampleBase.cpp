@@ -232,16 +232,33 @@ CResampleBase::Plan CResampleBase::makePlan (int numInputFrames, float inputRate
 
 int CResampleBase::runProcess (const void* input, void* output, float inputRate, float outputRate, int numChannels, int numFrames)
 {
-    const auto plan = makePlan (numFrames, inputRate, outputRate, numChannels);
+    const auto run = beginRun (input, output, inputRate, outputRate, numChannels, numFrames);
+    if (run.job.numOutputs > 0)
+        filter (run.job);
+    return finishRun (run);
+}
+
+CResampleBase::Run CResampleBase::beginRun (const void* input, void* output, float inputRate, float outputRate,
+                                            int numChannels, int numFrames)
+{
+    Run run;
+    run.plan = makePlan (numFrames, inputRate, outputRate, numChannels);
+    const auto& plan = run.plan;
     if (plan.status != ResampleResultOk)
-        return -plan.status;
+    {
+        run.result = -plan.status;
+        return run;
+    }
     if ((numFrames > 0 && input == nullptr) || (plan.numOutputs > 0 && output == nullptr))
-        return -ResampleResultInvalidArgument;
+    {
+        run.result = -ResampleResultInvalidArgument;
+        return run;
+    }
 
     channels = numChannels;
     const auto frameBytes = size_t (numChannels) * size_t (sampleBytes());
     // Taken before the growth, exactly as the plan counted with it.
-    const double phase = time - historyLength;
+    run.phase = time - historyLength;
 
     if (plan.growth > 0)
     {
@@ -254,39 +271,50 @@ int CResampleBase::runProcess (const void* input, void* output, float inputRate,
         unreadFrames -= plan.growth;
     }
 
-    const int heldFrames = historyLength + unreadFrames;
-    const int endFrame = historyLength + heldFrames + numFrames;
+    run.numFrames = numFrames;
+    run.heldFrames = historyLength + unreadFrames;
+    run.endFrame = historyLength + run.heldFrames + numFrames;
     if (numFrames > 0)
-        std::memcpy (bufferFrame (historyLength + heldFrames), input, size_t (numFrames) * frameBytes);
-    std::memset (bufferFrame (endFrame), 0, size_t (guardFrames) * frameBytes);
+        std::memcpy (bufferFrame (historyLength + run.heldFrames), input, size_t (numFrames) * frameBytes);
+    std::memset (bufferFrame (run.endFrame), 0, size_t (guardFrames) * frameBytes);
 
     firstCall = false;
     outputCount = plan.numOutputs;
 
     if (plan.framesToProcess <= 0)
     {
-        unreadFrames = heldFrames + numFrames - historyLength;
+        unreadFrames = run.heldFrames + numFrames - historyLength;
         timeCreep = 0;
-        return 0;
+        return run;
     }
 
     tableStep = int (std::min (256.0, 256.0 * plan.ratio) * 128.0 + 0.5);
     const float gain = float (double (cutoffScale) * std::min (1.0, plan.ratio));
+    run.job = { bufferFrame (0), output, numChannels, plan.numOutputs, time, plan.step, tableStep, gain,
+                0, run.endFrame + guardFrames };
+    run.pending = true;
+    return run;
+}
 
-    if (plan.numOutputs > 0)
-        filter ({ bufferFrame (0), output, numChannels, plan.numOutputs, time, plan.step, tableStep, gain,
-                  0, endFrame + guardFrames });
+int CResampleBase::finishRun (const Run& run)
+{
+    if (! run.pending)
+        return run.result;
+
+    const auto& plan = run.plan;
+    const auto frameBytes = size_t (channels) * size_t (sampleBytes());
+    const int numFrames = run.numFrames;
 
     // The next output's phase is at least 0 (that is how the count was chosen); whole frames of it
     // move the read position on.
-    double nextPhase = (phase + double (plan.numOutputs) * plan.step) - double (plan.framesToProcess);
+    double nextPhase = (run.phase + double (plan.numOutputs) * plan.step) - double (plan.framesToProcess);
     timeCreep = int (nextPhase);
     nextPhase -= timeCreep;
     time = historyLength + nextPhase;
 
     const int consumed = plan.framesToProcess + timeCreep;
-    std::memmove (bufferFrame (0), bufferFrame (consumed), size_t (endFrame - consumed) * frameBytes);
-    unreadFrames = heldFrames + numFrames - consumed - historyLength;
+    std::memmove (bufferFrame (0), bufferFrame (consumed), size_t (run.endFrame - consumed) * frameBytes);
+    unreadFrames = run.heldFrames + numFrames - consumed - historyLength;
     return plan.numOutputs;
 }
 
@@ -364,6 +392,17 @@ int CResampleBase::reserveFixedOutput (int numChannels, int numOutputFrames)
 int CResampleBase::processToFixedOutput (const void* input, void* output, float inputRate, float outputRate,
                                          int numChannels, int numInputFrames, int numOutputFrames)
 {
+    void* target = nullptr;
+    const int code = beginFixedOutput (output, inputRate, outputRate, numChannels, numInputFrames, numOutputFrames, target);
+    if (code < 0)
+        return code;
+    const int produced = runProcess (input, target, inputRate, outputRate, numChannels, numInputFrames);
+    return finishFixedOutput (produced, output, numChannels, numOutputFrames);
+}
+
+int CResampleBase::beginFixedOutput (const void* output, float inputRate, float outputRate, int numChannels,
+                                     int numInputFrames, int numOutputFrames, void*& target)
+{
     if (numOutputFrames < 0 || (numOutputFrames > 0 && output == nullptr))
         return -ResampleResultInvalidArgument;
     const auto plan = makePlan (numInputFrames, inputRate, outputRate, numChannels);
@@ -389,12 +428,17 @@ int CResampleBase::processToFixedOutput (const void* input, void* output, float 
     }
 
     const auto frameBytes = size_t (numChannels) * size_t (sampleBytes());
-    auto* carry = static_cast<char*> (carryOver);
-    const int produced = runProcess (input, carry + size_t (carryOverFrames) * frameBytes, inputRate, outputRate,
-                                     numChannels, numInputFrames);
+    target = static_cast<char*> (carryOver) + size_t (carryOverFrames) * frameBytes;
+    return ResampleResultOk;
+}
+
+int CResampleBase::finishFixedOutput (int produced, void* output, int numChannels, int numOutputFrames)
+{
     if (produced < 0)
         return produced;
 
+    const auto frameBytes = size_t (numChannels) * size_t (sampleBytes());
+    auto* carry = static_cast<char*> (carryOver);
     const int available = produced + carryOverFrames;
     const int copied = std::min (numOutputFrames, available);
     if (copied > 0)

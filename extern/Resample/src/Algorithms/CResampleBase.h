@@ -145,7 +145,29 @@ protected:
         return { base, leftStart, rightStart, numLeft, numRight };
     }
 
+    // One call of process split around its filtering, so that instances in lockstep can share it:
+    // beginRun plans, grows the history and appends the input (or refuses, changing nothing); the job
+    // is filtered when it has outputs; finishRun moves the stream on and gives process's result.
+    struct Run
+    {
+        int result = 0; // negative: refused
+        bool pending = false; // finishRun still has to move the stream on
+        Plan plan;
+        FilterJob job {};
+        double phase = 0.0;
+        int numFrames = 0;
+        int heldFrames = 0;
+        int endFrame = 0;
+    };
+
     int runProcess (const void* input, void* output, float inputRate, float outputRate, int numChannels, int numFrames);
+    Run beginRun (const void* input, void* output, float inputRate, float outputRate, int numChannels, int numFrames);
+    int finishRun (const Run& run);
+    // processToFixedOutput around its process: the checks and the carry-over's growth, giving where the
+    // process writes (0, or a negative code that changed nothing); then the delivery from the carry-over.
+    int beginFixedOutput (const void* output, float inputRate, float outputRate, int numChannels, int numInputFrames,
+                          int numOutputFrames, void*& target);
+    int finishFixedOutput (int produced, void* output, int numChannels, int numOutputFrames);
     virtual void filter (const FilterJob& job) const = 0;
 
     Plan makePlan (int numInputFrames, float inputRate, float outputRate, int numChannels) const;

@@ -3,6 +3,7 @@
 #include "Algorithms/Precondition.h"
 #include "Algorithms/ResampleInterface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <stdexcept>
@@ -143,18 +144,29 @@ void Resampler::process (AudioBlockView<const float> inputBlock, AudioBlockView<
 
     const int numInput = int (inputBlock.getNumSamples());
     const int numOutput = int (outputBlock.getNumSamples());
-    for (size_t i = 0; i < resampleInstances.size(); ++i)
+    constexpr int groupSize = CResampleFloat::maxLockstepInstances;
+    // The channels go through in groups that share each output's filter coefficients.
+    for (size_t first = 0; first < resampleInstances.size(); first += groupSize)
     {
-        auto* instance = instanceAt (resampleInstances, i);
-        const float* in = inputBlock.getChannelPointer (i);
-        float* out = outputBlock.getChannelPointer (i);
+        const int count = int (std::min<size_t> (groupSize, resampleInstances.size() - first));
+        CResampleFloat* instances[groupSize] {};
+        const float* in[groupSize] {};
+        float* out[groupSize] {};
+        for (int c = 0; c < count; ++c)
+        {
+            instances[c] = static_cast<CResampleFloat*> (instanceAt (resampleInstances, first + size_t (c)));
+            in[c] = inputBlock.getChannelPointer (first + size_t (c));
+            out[c] = outputBlock.getChannelPointer (first + size_t (c));
+        }
         const int written = isInputFixed
-                                ? ResampleProcess (instance, in, out, inputSampleRate, outputSampleRate, 1, numInput)
-                                : instance->processToFixedOutput (in, out, inputSampleRate, outputSampleRate, 1, numInput, numOutput);
+                                ? CResampleFloat::processLockstep (instances, count, in, out, inputSampleRate, outputSampleRate, numInput)
+                                : CResampleFloat::processToFixedOutputLockstep (instances, count, in, out, inputSampleRate,
+                                                                                outputSampleRate, numInput, numOutput);
         // The sizes were asked of the instances themselves, so every call fills its block; should one
         // ever fall short, the rest is silence rather than stale samples.
-        for (int j = written < 0 ? 0 : written; j < numOutput; ++j)
-            out[j] = 0.0f;
+        for (int c = 0; c < count; ++c)
+            for (int j = written < 0 ? 0 : written; j < numOutput; ++j)
+                out[c][j] = 0.0f;
     }
 }
 

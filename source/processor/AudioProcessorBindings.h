@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HostType.h"
+#include "Parameters.h"
 #include "StereoSeparationProcessorImpl.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -7,27 +9,19 @@
 #include <stdexcept>
 #include <string>
 
-// The Focus EQ engine's view of the framework's processor and parameter tree. Header-only, so that the
-// engine library itself needs no more of JUCE than its core and audio-basics headers: the graph node that
-// owns the engine includes this and keeps both adapters alongside it.
+// The Focus EQ engine's view of the plug-in's processor and parameter tree, kept beside the graph node
+// that owns the engine: the engine library knows neither the plug-in's parameter ids nor its host rules.
 
 // The host types whose offline rendering needs the lock rule: generic Cubase (none of the versioned names
 // matched) and any Nuendo.
 inline StereoSeparationProcessorImpl::Node::HostType toFocusEqHostType (juce::PluginHostType::HostType type)
 {
-    using HostType = StereoSeparationProcessorImpl::Node::HostType;
-    switch (type)
-    {
-        case juce::PluginHostType::SteinbergCubaseGeneric:
-            return HostType::genericCubase;
-        case juce::PluginHostType::SteinbergNuendo3:
-        case juce::PluginHostType::SteinbergNuendo4:
-        case juce::PluginHostType::SteinbergNuendo5:
-        case juce::PluginHostType::SteinbergNuendoGeneric:
-            return HostType::nuendo;
-        default:
-            return HostType::other;
-    }
+    using FocusEqHostType = StereoSeparationProcessorImpl::Node::HostType;
+
+    if (! HostType::isGenericCubaseOrNuendo (type))
+        return FocusEqHostType::other;
+
+    return type == juce::PluginHostType::SteinbergCubaseGeneric ? FocusEqHostType::genericCubase : FocusEqHostType::nuendo;
 }
 
 // A juce::AudioProcessor as the engine's node. The host is detected once, here, unless the owner
@@ -79,12 +73,12 @@ class ValueTreeFrameParameters final : public StereoSeparationProcessorImpl::Fra
 {
 public:
     explicit ValueTreeFrameParameters (juce::AudioProcessorValueTreeState& state)
-        : freqLow (find<juce::AudioParameterFloat> (state, "FreqLow")),
-          freqHigh (find<juce::AudioParameterFloat> (state, "FreqHigh")),
-          azimuthLeft (find<juce::AudioParameterFloat> (state, "AzimuthLeft")),
-          azimuthRight (find<juce::AudioParameterFloat> (state, "AzimuthRight")),
-          invert (find<juce::AudioParameterBool> (state, "Invert")),
-          bypass (find<juce::AudioParameterBool> (state, "Bypass"))
+        : freqLow (find<juce::AudioParameterFloat> (state, ParameterIds::freqLow)),
+          freqHigh (find<juce::AudioParameterFloat> (state, ParameterIds::freqHigh)),
+          azimuthLeft (find<juce::AudioParameterFloat> (state, ParameterIds::azimuthLeft)),
+          azimuthRight (find<juce::AudioParameterFloat> (state, ParameterIds::azimuthRight)),
+          invert (find<juce::AudioParameterBool> (state, ParameterIds::invert)),
+          bypass (find<juce::AudioParameterBool> (state, ParameterIds::bypass))
     {
     }
 
@@ -104,11 +98,11 @@ public:
 
 private:
     template <typename Parameter>
-    static Parameter* find (juce::AudioProcessorValueTreeState& state, const char* id)
+    static Parameter* find (juce::AudioProcessorValueTreeState& state, const juce::ParameterID& id)
     {
-        if (auto* parameter = dynamic_cast<Parameter*> (state.getParameter (id)))
+        if (auto* parameter = dynamic_cast<Parameter*> (state.getParameter (id.getParamID())))
             return parameter;
-        throw std::invalid_argument (std::string ("The parameter tree has no Focus EQ parameter \"") + id + "\"");
+        throw std::invalid_argument ("The parameter tree has no Focus EQ parameter \"" + id.getParamID().toStdString() + "\"");
     }
 
     juce::AudioParameterFloat* freqLow;

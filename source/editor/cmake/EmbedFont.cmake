@@ -1,0 +1,30 @@
+# Writes a C++ source that holds the bytes of INPUT as the array NAME with its size NAME_SIZE, in the
+# namespace EditorFonts.
+#   cmake -DINPUT=<font file> -DOUTPUT=<source to write> -DNAME=<identifier> -P EmbedFont.cmake
+if(NOT EXISTS "${INPUT}")
+    message(FATAL_ERROR "Font file not found: ${INPUT} (scripts/setup.sh fetches the fonts)")
+endif()
+
+file(SIZE "${INPUT}" size)
+file(READ "${INPUT}" hex HEX)
+
+# 16 bytes per line.
+string(REPEAT "[0-9a-f][0-9a-f]" 16 line_pattern)
+string(REGEX REPLACE "(${line_pattern})" "\\1\n" hex "${hex}")
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," lines "${hex}")
+
+get_filename_component(file_name "${INPUT}" NAME)
+file(WRITE "${OUTPUT}.tmp"
+"// Generated from ${file_name} at build time; do not edit.
+#include <cstddef>
+
+namespace EditorFonts
+{
+extern const unsigned char ${NAME}[];
+extern const size_t ${NAME}Size;
+const unsigned char ${NAME}[] = {
+${lines}};
+const size_t ${NAME}Size = sizeof (${NAME});
+} // namespace EditorFonts
+")
+file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

@@ -1,0 +1,146 @@
+#include "ChildRun.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr const char* stems[] = { "vocals", "bass", "drums", "other" };
+
+class SeparateTool : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    // Seconds of a tone and noise in 16-bit stereo, written in pieces so that a long one costs little.
+    juce::File writeSong (const juce::String& name, int seconds)
+    {
+        const auto file = folder.getChildFile (name);
+        file.deleteFile();
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        EXPECT_TRUE (stream->openedOk());
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.release(), rate, 2, 16, {}, 0));
+        juce::AudioBuffer<float> second (2, (int) rate);
+        juce::Random random (3);
+
+        for (int s = 0; s < seconds; ++s)
+        {
+            for (int i = 0; i < second.getNumSamples(); ++i)
+            {
+                const auto tone = (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * i / rate));
+                second.setSample (0, i, tone + 0.05f * (random.nextFloat() - 0.5f));
+                second.setSample (1, i, 0.5f * tone + 0.05f * (random.nextFloat() - 0.5f));
+            }
+
+            writer->writeFromAudioSampleBuffer (second, 0, second.getNumSamples());
+        }
+
+        return file;
+    }
+
+    TestSupport::ChildRunResult separate (const juce::File& input, const juce::File& output, TestSupport::ChildRunOptions options = {})
+    {
+        return TestSupport::runChild ({ TALVO_SEPARATE_TOOL, input.getFullPathName(), output.getFullPathName() }, options);
+    }
+
+    juce::StringArray filesIn (const juce::File& where) const
+    {
+        juce::StringArray names;
+
+        for (const auto& file : where.findChildFiles (juce::File::findFiles, false))
+            names.add (file.getFileName());
+
+        names.sort (false);
+        return names;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("talvo-separate-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+};
+
+TEST_F (SeparateTool, WritesFourStemsAsLongAsTheInput)
+{
+    const auto song = writeSong ("song.wav", 2);
+    const auto out = folder.getChildFile ("stems");
+    const auto run = separate (song, out);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (filesIn (out), juce::StringArray ({ "bass.wav", "drums.wav", "other.wav", "vocals.wav" }));
+
+    juce::AudioBuffer<float> sum (2, 2 * (int) rate);
+    sum.clear();
+
+    for (const auto* stem : stems)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (out.getChildFile (juce::String (stem) + ".wav")), true));
+        ASSERT_NE (reader, nullptr) << stem;
+        EXPECT_EQ (reader->sampleRate, rate) << stem;
+        EXPECT_EQ (reader->numChannels, 2u) << stem;
+        ASSERT_EQ (reader->lengthInSamples, 2 * (juce::int64) rate) << stem;
+        juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+
+        for (int c = 0; c < 2; ++c)
+            sum.addFrom (c, 0, audio, c, 0, audio.getNumSamples());
+    }
+
+    EXPECT_GT (sum.getMagnitude (0, 0, sum.getNumSamples()), 0.05f);
+}
+
+// The folder is checked before a whole song is separated for nothing; a file cannot be created in a
+// path whose parent is a file.
+TEST_F (SeparateTool, RefusesAnOutputFolderItCannotCreate)
+{
+    const auto song = writeSong ("song.wav", 1);
+    const auto blocker = folder.getChildFile ("file");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    const auto run = separate (song, blocker.getChildFile ("stems"));
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_TRUE (run.output.contains ("talvo-separate: cannot create " + blocker.getChildFile ("stems").getFullPathName())) << run.output;
+}
+
+// A full disk (the system's limit on a file's size, which fails a write the same way) fails the run
+// with the reason; neither the files begun nor the results of an earlier run are left to look complete.
+TEST_F (SeparateTool, AFailedWriteFailsTheRunAndLeavesNoFileThatLooksComplete)
+{
+    const auto song = writeSong ("song.wav", 2);
+    const auto out = folder.getChildFile ("stems");
+    ASSERT_EQ (separate (song, out).exitCode, 0);
+    ASSERT_EQ (filesIn (out).size(), 4);
+
+    // Two seconds of a stereo float stem are 705600 bytes of data.
+    for (const long limit : { 200000L, 30L })
+    {
+        const auto run = separate (song, out, { limit });
+        EXPECT_EQ (run.exitCode, 1) << run.output;
+        EXPECT_TRUE (run.output.contains ("talvo-separate: cannot write " + out.getChildFile ("vocals.wav").getFullPathName() + ": "))
+            << run.output;
+        EXPECT_TRUE (filesIn (out).isEmpty()) << filesIn (out).joinIntoString (", ");
+    }
+}
+
+// The stems go to their files as they come: the peak memory of a run does not grow with the input's
+// length. The old whole-song buffers took 72 bytes a frame, about 110 MB more for 35 more seconds.
+TEST_F (SeparateTool, MemoryStaysFlatWhateverTheLength)
+{
+    const auto shortSong = writeSong ("short.wav", 5);
+    const auto longSong = writeSong ("long.wav", 40);
+
+    const auto shortRun = separate (shortSong, folder.getChildFile ("short"));
+    const auto longRun = separate (longSong, folder.getChildFile ("long"));
+    ASSERT_EQ (shortRun.exitCode, 0) << shortRun.output;
+    ASSERT_EQ (longRun.exitCode, 0) << longRun.output;
+    ASSERT_GT (shortRun.maximumResidentKb, 0);
+
+    EXPECT_LT (longRun.maximumResidentKb - shortRun.maximumResidentKb, 16 * 1024)
+        << shortRun.maximumResidentKb << " kB for 5 s, " << longRun.maximumResidentKb << " kB for 40 s";
+}
+} // namespace

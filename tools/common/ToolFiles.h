@@ -1,0 +1,251 @@
+#pragma once
+
+// Files of the command-line tools. A failed write must never pass for a written file: every byte that
+// goes out is checked, a file is written under a temporary name and gets its own name only once it is
+// complete, and what a failed run leaves behind is removed. Errors are thrown as ToolError with a
+// sentence that names the file and the reason.
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace ToolFiles
+{
+struct ToolError : std::runtime_error
+{
+    explicit ToolError (const juce::String& message) : std::runtime_error (message.toStdString()) {}
+};
+
+// A file stream without a buffer of its own, so that every write reaches the system at once and its
+// failure (a full disk, a file size limit) is seen by the write that caused it. The first failure is
+// kept in a record that outlives the stream (an audio writer deletes its stream).
+class CheckedFileOutputStream : public juce::FileOutputStream
+{
+public:
+    struct Record
+    {
+        bool failed = false;
+        juce::String reason;
+    };
+
+    CheckedFileOutputStream (const juce::File& file, std::shared_ptr<Record> recordToUse)
+        : juce::FileOutputStream (file, 0), record (std::move (recordToUse))
+    {
+    }
+
+    ~CheckedFileOutputStream() override
+    {
+        flush();
+        check (getStatus().wasOk());
+    }
+
+    bool write (const void* data, size_t numBytes) override { return check (juce::FileOutputStream::write (data, numBytes)); }
+    bool setPosition (juce::int64 position) override { return check (juce::FileOutputStream::setPosition (position)); }
+
+private:
+    bool check (bool ok)
+    {
+        if (! ok && ! record->failed)
+        {
+            record->failed = true;
+            record->reason = getStatus().failed() ? getStatus().getErrorMessage() : juce::String ("only part of the data could be written (is the disk full?)");
+        }
+
+        return ok;
+    }
+
+    std::shared_ptr<Record> record;
+};
+
+// A 32-bit float WAV file that appears under its name only when all of it was written: it is written
+// as NAME.part beside it and renamed by commit(). An older file of the name is removed first, so a
+// failed run leaves neither. Destroyed without commit(), the partial file is removed.
+class WavOutputFile
+{
+public:
+    WavOutputFile (const juce::File& fileToWrite, double sampleRate, int numChannelsToWrite)
+        : file (fileToWrite), partial (file.getFullPathName() + ".part"), numChannels (numChannelsToWrite)
+    {
+        if (file.exists() && ! file.deleteFile())
+            throw ToolError ("cannot replace " + file.getFullPathName());
+
+        partial.deleteFile();
+        auto stream = std::make_unique<CheckedFileOutputStream> (partial, record);
+
+        if (! stream->openedOk())
+            throw ToolError ("cannot create " + partial.getFullPathName() + ": " + stream->getStatus().getErrorMessage());
+
+        juce::WavAudioFormat wav;
+        writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, 32, {}, 0));
+
+        if (writer == nullptr)
+        {
+            stream.reset();
+            partial.deleteFile();
+            throw ToolError ("cannot write a WAV file at " + juce::String (sampleRate) + " Hz to " + file.getFullPathName());
+        }
+
+        stream.release(); // the writer owns it now
+        throwIfFailed();
+    }
+
+    ~WavOutputFile()
+    {
+        if (! committed)
+        {
+            writer.reset();
+            partial.deleteFile();
+        }
+    }
+
+    WavOutputFile (const WavOutputFile&) = delete;
+    WavOutputFile& operator= (const WavOutputFile&) = delete;
+
+    void write (const float* const* channels, int numFrames)
+    {
+        if (numFrames <= 0)
+            return;
+
+        if (! writer->writeFromFloatArrays (channels, numChannels, numFrames))
+            throwIfFailed ("the audio could not be written");
+
+        framesWritten += numFrames;
+    }
+
+    // Writes the header, closes the file and gives it its name.
+    void commit()
+    {
+        writer.reset();
+        throwIfFailed();
+
+        // At least 44 bytes of header and 4 bytes per sample.
+        const auto expectedSize = 44 + framesWritten * numChannels * 4;
+
+        if (partial.getSize() < expectedSize)
+            fail ("it holds " + juce::String (partial.getSize()) + " bytes instead of " + juce::String (expectedSize));
+
+        if (! partial.moveFileTo (file))
+            fail ("it could not be renamed from " + partial.getFileName());
+
+        committed = true;
+    }
+
+    const juce::File& getFile() const noexcept { return file; }
+
+private:
+    void throwIfFailed (const juce::String& fallback = {})
+    {
+        if (record->failed)
+            fail (record->reason);
+
+        if (fallback.isNotEmpty())
+            fail (fallback);
+    }
+
+    [[noreturn]] void fail (const juce::String& reason)
+    {
+        writer.reset();
+        partial.deleteFile();
+        throw ToolError ("cannot write " + file.getFullPathName() + ": " + reason);
+    }
+
+    juce::File file, partial;
+    int numChannels;
+    std::shared_ptr<CheckedFileOutputStream::Record> record = std::make_shared<CheckedFileOutputStream::Record>();
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::int64 framesWritten = 0;
+    bool committed = false;
+};
+
+// An input stream that notices when the file holds less than a read asked for: an audio reader fills
+// what is missing with silence and says nothing. It remembers where reading last started, so the
+// position of the sample data is known after the first frame was read.
+class CheckedInputStream : public juce::InputStream
+{
+public:
+    explicit CheckedInputStream (std::unique_ptr<juce::InputStream> source) : inner (std::move (source)) {}
+
+    juce::int64 getTotalLength() override { return inner->getTotalLength(); }
+    bool isExhausted() override { return inner->isExhausted(); }
+    juce::int64 getPosition() override { return inner->getPosition(); }
+
+    bool setPosition (juce::int64 position) override
+    {
+        lastPositionSet = position;
+        return inner->setPosition (position);
+    }
+
+    int read (void* destination, int numBytes) override
+    {
+        const auto numRead = inner->read (destination, numBytes);
+
+        if (numRead < numBytes)
+            shortRead = true;
+
+        return numRead;
+    }
+
+    bool hadShortRead() const noexcept { return shortRead; }
+    void clearShortRead() noexcept { shortRead = false; }
+    juce::int64 getLastPositionSet() const noexcept { return lastPositionSet; }
+
+private:
+    std::unique_ptr<juce::InputStream> inner;
+    bool shortRead = false;
+    juce::int64 lastPositionSet = -1;
+};
+
+// An audio file opened for reading, with the frames its header promises checked against what the
+// file holds.
+struct CheckedReader
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    CheckedInputStream* stream = nullptr; // owned by the reader
+    juce::int64 framesPresent = 0;        // frames the file really holds (at most the reader's length)
+};
+
+inline CheckedReader openChecked (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    CheckedReader result;
+    auto input = file.createInputStream();
+
+    if (input == nullptr)
+        return result;
+
+    auto stream = std::make_unique<CheckedInputStream> (std::move (input));
+    result.stream = stream.get();
+
+    result.reader.reset (formats.createReaderFor (std::move (stream)));
+
+    if (result.reader == nullptr)
+        return result;
+
+    auto& reader = *result.reader;
+    result.framesPresent = reader.lengthInSamples;
+
+    if (reader.lengthInSamples <= 0)
+        return result;
+
+    juce::AudioBuffer<float> frame ((int) juce::jmax (1u, reader.numChannels), 1);
+    result.stream->clearShortRead();
+    reader.read (&frame, 0, 1, reader.lengthInSamples - 1, true, reader.numChannels > 1);
+
+    if (! result.stream->hadShortRead())
+        return result;
+
+    // The data starts where the reader went for frame 0; what follows it is all there is.
+    reader.read (&frame, 0, 1, 0, true, reader.numChannels > 1);
+    const auto dataStart = result.stream->getLastPositionSet();
+    const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) reader.bitsPerSample / 8;
+
+    if (dataStart >= 0 && bytesPerFrame > 0)
+        result.framesPresent = juce::jlimit ((juce::int64) 0, reader.lengthInSamples,
+                                             (result.stream->getTotalLength() - dataStart) / bytesPerFrame);
+    else
+        result.framesPresent = 0;
+
+    result.stream->clearShortRead();
+    return result;
+}
+} // namespace ToolFiles
