@@ -73,9 +73,10 @@ public:
 
     virtual ~Impl()
     {
+        // The worker uses the instance and this object: it has ended (after its current block, however
+        // long) before anything goes.
+        worker.stop();
         stemBuffer.setSize (0, 0);
-        // The worker uses the instance: it stops first.
-        worker.stopThread (1000);
         stemsDestroyInstance (&instance);
         instance = nullptr;
         isolationParameters.clear();
@@ -85,8 +86,9 @@ public:
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
     {
-        // The worker may still run from an earlier preparation; it must not use the instance now.
-        worker.stopThread (1000);
+        // The worker may still run from an earlier preparation; it must not use the instance now, nor
+        // while it is replaced below.
+        worker.stop();
         worker.getSharedData().ready = false;
 
         const auto rate = (float) sampleRate;
@@ -181,7 +183,7 @@ public:
 
     void releaseResources()
     {
-        worker.stopThread (1000);
+        worker.stop();
         worker.getSharedData().ready = false;
     }
 

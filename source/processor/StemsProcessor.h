@@ -23,6 +23,8 @@ class StemsProcessor final : public GraphNodeProcessor
 public:
     // The parameter state must outlive the node; the four Isolation parameters are read from it.
     explicit StemsProcessor (juce::AudioProcessorValueTreeState& state);
+    // Waits for the worker to finish the engine block it is in (as preparation and release do), then
+    // destroys the engine.
     ~StemsProcessor() override;
 
     static BusesProperties createBusesProperties();
@@ -34,7 +36,8 @@ public:
     // Message thread. The engine is created at the first preparation (and again only for a new rate);
     // later ones keep it, empty the worker's rings and re-arm the pre-roll.
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    // Stops the worker; the node is silent until the next preparation. The engine is kept.
+    // Message thread. Stops the worker (after its current block); the node is silent until the next
+    // preparation. The engine is kept.
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;

@@ -19,6 +19,8 @@ const juce::Identifier stateVersionId { "stateVersion" };
 const juce::Identifier chunkVersionId { "chunkVersion" };
 const juce::Identifier invertedOutputMutedId { "isInvertedOutputMuted" };
 const juce::Identifier uiStateId { "uiState" };
+const juce::Identifier parameterTreeId { "PARAM" };
+const juce::Identifier parameterIdId { "id" };
 
 NodeID toNodeId (int id) { return NodeID { static_cast<juce::uint32> (id) }; }
 

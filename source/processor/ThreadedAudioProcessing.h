@@ -24,9 +24,10 @@ namespace Audio
 // that time counts as stalled, the call returns with what is there, the stall is logged once (on the
 // message thread), and later calls do not wait again until the worker has finished a block.
 //
-// Threads: prepare, stopThread and the destructor on the message thread while the audio thread does
-// not call in; pushInput, pullOutput and discardOutput on the audio thread; both callbacks on the
-// worker. The rings are single-reader single-writer FIFOs without locks.
+// Threads: prepare, stop and the destructor on the message thread while the audio thread does not call
+// in; pushInput, pullOutput and discardOutput on the audio thread; both callbacks on the worker. The
+// rings are single-reader single-writer FIFOs without locks; both threads reach their samples through
+// channel pointers taken at preparation, never through the buffers' cleared flags.
 template <typename SharedData>
 class ThreadedAudioProcessing : public juce::Thread
 {
@@ -56,15 +57,24 @@ public:
 
     ThreadedAudioProcessing() : juce::Thread ("ThreadedAudioProcessing") {}
 
-    ~ThreadedAudioProcessing() override { stopThread (1000); }
+    ~ThreadedAudioProcessing() override { stop(); }
 
     SharedData& getSharedData() noexcept { return shared; }
     const SharedData& getSharedData() const noexcept { return shared; }
 
+    // Stops the worker and returns once it has really ended. It ends after the callback it is in, however
+    // long that takes: a thread killed or abandoned there would go on using what its owner is about to
+    // destroy. Message thread only; the audio thread never waits for this.
+    void stop()
+    {
+        // No time limit: juce::Thread would kill the thread past one, and it ends at its next check.
+        stopThread (-1);
+    }
+
     // Stops the worker, takes the configuration, empties both rings and starts the worker again.
     void prepare (Configuration&& newConfiguration)
     {
-        stopThread (1000);
+        stop();
 
         configuration = std::move (newConfiguration);
 
@@ -90,9 +100,12 @@ public:
         outputRing.setSize (numOut, ringSize, false, true, false);
         inputRing.clear();
         outputRing.clear();
-        // Both threads touch the rings; their cleared flags must not change while they run.
-        inputRing.setNotClear();
-        outputRing.setNotClear();
+        // Both threads use the rings: taken once here, the pointers leave the buffers' cleared flags
+        // alone (those flags are plain fields that every copy or write access would set).
+        inputChannels = inputRing.getArrayOfWritePointers();
+        outputChannels = outputRing.getArrayOfWritePointers();
+        numInputRingChannels = numIn;
+        numOutputRingChannels = numOut;
 
         workBuffer.setSize (std::max (numIn, numOut), (int) workBufferLength, false, true, false);
         workBuffer.clear();
@@ -120,19 +133,22 @@ public:
         int start1, size1, start2, size2;
         inputFifo.prepareToWrite (numSamples, start1, size1, start2, size2);
 
-        const auto numChannels = inputRing.getNumChannels();
+        const auto hasSource = info.buffer != nullptr && ! info.buffer->hasBeenCleared();
 
-        for (int channel = 0; channel < numChannels; ++channel)
+        for (int channel = 0; channel < numInputRingChannels; ++channel)
         {
-            if (info.buffer != nullptr && channel < info.buffer->getNumChannels())
+            auto* ring = inputChannels[channel];
+
+            if (hasSource && channel < info.buffer->getNumChannels())
             {
-                inputRing.copyFrom (channel, start1, *info.buffer, channel, info.startSample, size1);
-                inputRing.copyFrom (channel, start2, *info.buffer, channel, info.startSample + size1, size2);
+                const auto* source = info.buffer->getReadPointer (channel, info.startSample);
+                copySamples (ring + start1, source, size1);
+                copySamples (ring + start2, source + size1, size2);
             }
             else
             {
-                inputRing.clear (channel, start1, size1);
-                inputRing.clear (channel, start2, size2);
+                clearSamples (ring + start1, size1);
+                clearSamples (ring + start2, size2);
             }
         }
 
@@ -146,10 +162,10 @@ public:
         int start1, size1, start2, size2;
         inputFifo.prepareToWrite ((int) std::min<size_t> (numSamples, maxRingSize), start1, size1, start2, size2);
 
-        for (int channel = 0; channel < inputRing.getNumChannels(); ++channel)
+        for (int channel = 0; channel < numInputRingChannels; ++channel)
         {
-            inputRing.clear (channel, start1, size1);
-            inputRing.clear (channel, start2, size2);
+            clearSamples (inputChannels[channel] + start1, size1);
+            clearSamples (inputChannels[channel] + start2, size2);
         }
 
         inputFifo.finishedWrite (size1 + size2);
@@ -171,12 +187,16 @@ public:
 
         if (info.buffer != nullptr)
         {
-            const auto numChannels = std::min (outputRing.getNumChannels(), info.buffer->getNumChannels());
+            const auto numChannels = std::min (numOutputRingChannels, info.buffer->getNumChannels());
 
+            // The destination is the caller's own buffer: its cleared flag is the caller's.
             for (int channel = 0; channel < numChannels; ++channel)
             {
-                info.buffer->copyFrom (channel, info.startSample, outputRing, channel, start1, size1);
-                info.buffer->copyFrom (channel, info.startSample + size1, outputRing, channel, start2, size2);
+                if (size1 > 0)
+                    info.buffer->copyFrom (channel, info.startSample, outputChannels[channel] + start1, size1);
+
+                if (size2 > 0)
+                    info.buffer->copyFrom (channel, info.startSample + size1, outputChannels[channel] + start2, size2);
             }
         }
 
@@ -292,10 +312,11 @@ private:
         int start1, size1, start2, size2;
         inputFifo.prepareToRead (numSamples, start1, size1, start2, size2);
 
-        for (int channel = 0; channel < inputRing.getNumChannels(); ++channel)
+        for (int channel = 0; channel < numInputRingChannels; ++channel)
         {
-            workBuffer.copyFrom (channel, 0, inputRing, channel, start1, size1);
-            workBuffer.copyFrom (channel, size1, inputRing, channel, start2, size2);
+            auto* work = workBuffer.getWritePointer (channel);
+            copySamples (work, inputChannels[channel] + start1, size1);
+            copySamples (work + size1, inputChannels[channel] + start2, size2);
         }
 
         inputFifo.finishedRead (size1 + size2);
@@ -306,10 +327,11 @@ private:
         int start1, size1, start2, size2;
         outputFifo.prepareToWrite (numSamples, start1, size1, start2, size2);
 
-        for (int channel = 0; channel < outputRing.getNumChannels(); ++channel)
+        for (int channel = 0; channel < numOutputRingChannels; ++channel)
         {
-            outputRing.copyFrom (channel, start1, workBuffer, channel, 0, size1);
-            outputRing.copyFrom (channel, start2, workBuffer, channel, size1, size2);
+            const auto* work = workBuffer.getReadPointer (channel);
+            copySamples (outputChannels[channel] + start1, work, size1);
+            copySamples (outputChannels[channel] + start2, work + size1, size2);
         }
 
         outputFifo.finishedWrite (size1 + size2);
@@ -332,17 +354,33 @@ private:
         }
     }
 
-    // False when the worker cannot finish another block without more input.
+    // False when the worker cannot finish another block without more input, or without room that only
+    // this reader can make (it starts no block while the output ring lacks room for one).
     bool canWorkerProduceMore() const noexcept
     {
         if (samplesBeingProcessed.load() > 0)
             return true;
+
+        if ((size_t) outputFifo.getFreeSpace() < maxOutputPerBlock)
+            return false;
 
         const auto needed = neededNext.load();
         return needed == 0 || (size_t) inputFifo.getNumReady() >= needed;
     }
 
     bool canWait() const noexcept { return isThreadRunning() && ! isWorkerStalled(); }
+
+    static void copySamples (float* destination, const float* source, int numSamples) noexcept
+    {
+        if (numSamples > 0)
+            juce::FloatVectorOperations::copy (destination, source, numSamples);
+    }
+
+    static void clearSamples (float* destination, int numSamples) noexcept
+    {
+        if (numSamples > 0)
+            juce::FloatVectorOperations::clear (destination, numSamples);
+    }
 
     Clock::time_point makeDeadline (int timeoutMs) const noexcept
     {
@@ -415,6 +453,10 @@ private:
     juce::AbstractFifo outputFifo { 2 };
     juce::AudioBuffer<float> inputRing;
     juce::AudioBuffer<float> outputRing;
+    float* const* inputChannels = nullptr;
+    float* const* outputChannels = nullptr;
+    int numInputRingChannels = 0;
+    int numOutputRingChannels = 0;
     juce::AudioBuffer<float> workBuffer;
     size_t workBufferLength = 0;
     size_t maxOutputPerBlock = 0;

@@ -211,31 +211,27 @@ double sdr (const juce::AudioBuffer<float>& target, const juce::AudioBuffer<floa
     return 10.0 * std::log10 (reference / error);
 }
 
-TEST (SeparationModel, EveryStemOfTheHeldOutClipBeatsTheMixture)
+TEST (SeparationModel, EveryStemOfTheHeldOutClipBeatsTheQuarterSplit)
 {
+    // The clip is rendered only from sound sources that no training song uses (another soundfont, drum
+    // kit and voice). The baseline is the stem-blind quarter split, a quarter of the mix for every stem:
+    // what a network that learnt nothing would output. Every stem must beat it by 2 dB.
     const auto mix = readClip ("mix");
     ASSERT_GT (mix.getNumSamples(), 44100) << "cannot read " TALVO_SEPARATION_TEST_DATA "/mix.wav";
     const auto estimates = separate (mix);
 
-    // The offline evaluation scores this clip, with the engine's framing and the same alignment, at
-    // 3.30 / 1.20 / 6.70 / 2.84 dB against 0.79 / -6.51 / -6.96 / -9.11 dB for the mixture: gains of
-    // 2.5 / 7.7 / 13.7 / 12.0 dB, 9.0 dB on average. The engine differs only in its dither draws and in
-    // single-precision transforms, worth hundredths of a dB. Required: every stem beats the mixture, by
-    // 3 dB on average; every stem must gain at least 1 dB, so that an output that is all but the
-    // mixture fails, which still leaves the weakest stem 1.5 dB of room.
-    double totalGain = 0.0;
+    juce::AudioBuffer<float> quarter (mix);
+    quarter.applyGain (0.25f);
 
     for (int s = 0; s < 4; ++s)
     {
         const auto target = readClip (stemNames[s]);
         ASSERT_EQ (target.getNumSamples(), mix.getNumSamples()) << stemNames[s];
         const auto model = sdr (target, estimates[(size_t) s]);
-        const auto baseline = sdr (target, mix);
-        std::printf ("%-6s  model %7.3f dB  mixture %7.3f dB  gain %7.3f dB\n", stemNames[s], model, baseline, model - baseline);
-        EXPECT_GE (model - baseline, 1.0) << stemNames[s] << ": " << model << " dB against " << baseline << " dB";
-        totalGain += model - baseline;
+        const auto baseline = sdr (target, quarter);
+        std::printf ("%-6s  model %7.3f dB  mix / 4 %7.3f dB  gain %7.3f dB\n", stemNames[s], model, baseline, model - baseline);
+        EXPECT_GE (model - baseline, 2.0) << stemNames[s] << ": " << model << " dB against " << baseline << " dB";
     }
-
-    EXPECT_GE (totalGain / 4.0, 3.0);
 }
+
 } // namespace

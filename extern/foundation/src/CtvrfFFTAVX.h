@@ -1,17 +1,20 @@
 #pragma once
 
 #include "CtvrfFFTSimd.h"
-#include "foundation/fft/RfftAVX.h"
 
-// The real FFT on the AVX kernels.
+#include <cstdint>
+
+// The real FFT on the AVX kernels. The AVX build computes orders 8 to 19 so far; the other orders run
+// the portable transform behind the same four functions until the build covers them. The spec
+// memory starts with a small record of which transform the object runs.
 struct AVXRfftKernels
 {
-    using Spec = tavrin::kernels::RfftSpec_AVX;
+    struct Spec;
     static constexpr int alignment = 32;
-    static constexpr auto getSize = tavrin::kernels::rfftGetSize_AVX;
-    static constexpr auto init = tavrin::kernels::rfftInit_AVX;
-    static constexpr auto forward = tavrin::kernels::rfftForward_AVX;
-    static constexpr auto inverse = tavrin::kernels::rfftInverse_AVX;
+    static int getSize (int order, int flag, int hint, int* specSize, int* initSize, int* workSize);
+    static int init (Spec** spec, int order, int flag, int hint, uint8_t* specMemory, uint8_t* initBuffer);
+    static int forward (const float* src, float* dst, const Spec* spec, uint8_t* workBuffer);
+    static int inverse (const float* src, float* dst, const Spec* spec, uint8_t* workBuffer);
 };
 
 class CtvrfFFTAVX final : public CtvrfFFTSimd<AVXRfftKernels>

@@ -134,6 +134,44 @@ TEST (Fft, EveryProcessorLevelGivesTheSameTransform)
     tvrfInitDispatch (-1);
 }
 
+// The sign and packing of the spectrum at every level: a cosine of 4 periods in 64 samples gives
+// 32 + 0i on its bin, a sine 0 - 32i. Zero-padded 64 times the transform has 4096 points, the size the
+// engines run; the bin is then 4 x 64.
+TEST (Fft, EveryLevelGivesACosineAndASineTheirSignsOnTheirBin)
+{
+    for (int level : { tvrfLevelGeneric, tvrfLevelSSE2, tvrfLevelSSE3, tvrfLevelSSE42, tvrfLevelAVX })
+    {
+        tvrfResetDispatchForTesting();
+        tvrfInitDispatch (level);
+        if (tvrfGetProcessorLevel() != level)
+            continue; // not available on this processor
+        for (size_t zeroPad : { size_t (1), size_t (64) })
+        {
+            SCOPED_TRACE ("level " + std::to_string (level) + ", zero padding " + std::to_string (zeroPad));
+            Fft fft;
+            fft.prepare ({ 64, rectangularWindow, zeroPad, 0 });
+            const size_t bin = 4 * zeroPad;
+            for (bool sine : { false, true })
+            {
+                AudioBlock frame (1, 64);
+                for (size_t n = 0; n < 64; ++n)
+                {
+                    const double phase = 2.0 * M_PI * 4.0 * double (n) / 64.0;
+                    frame.getChannelPointer (0)[n] = float (sine ? std::sin (phase) : std::cos (phase));
+                }
+                ComplexAudioBlock spectrum (1, fft.getNumFftBins());
+                fft.forward (frame, spectrum);
+                const auto bins = spectrum.getChannel (0);
+                // 64 products of values rounded to float: errors of a few 1e-6.
+                EXPECT_NEAR (bins.re (bin), sine ? 0.0f : 32.0f, 1e-4);
+                EXPECT_NEAR (bins.im (bin), sine ? -32.0f : 0.0f, 1e-4);
+            }
+        }
+    }
+    tvrfResetDispatchForTesting();
+    tvrfInitDispatch (-1);
+}
+
 TEST (Fft, FullScaleCosineOnBinTenReadsOne)
 {
     Fft fft;

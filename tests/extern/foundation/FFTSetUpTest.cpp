@@ -109,12 +109,13 @@ TEST_F (FftSetUp, AnAllocationFailureLeavesNothingBehind)
     EXPECT_EQ (CountedFft::alive, 0);
 }
 
-// The real kernel builds report what they cannot do instead of building a broken spec.
+// The real kernel builds report what they cannot do instead of building a broken spec. (The AVX
+// build sizes every order and flag; its checks are in RfftAVXTest.cpp.)
 TEST (RfftKernels, RefuseUnsupportedOrdersAndFlags)
 {
     using namespace tavrin::kernels;
     using GetSize = KernelStatus (*) (int, int, int, int*, int*, int*);
-    for (GetSize getSize : { GetSize (rfftGetSize_AVX), GetSize (rfftGetSize_SSE4), GetSize (rfftGetSize_SSE3) })
+    for (GetSize getSize : { GetSize (rfftGetSize_SSE4), GetSize (rfftGetSize_SSE3) })
     {
         int spec = -1, init = -1, work = -1;
         EXPECT_EQ (getSize (11, 8, 1, &spec, &init, &work), status::ok);
@@ -126,7 +127,7 @@ TEST (RfftKernels, RefuseUnsupportedOrdersAndFlags)
         EXPECT_EQ (getSize (11, 4, 1, &spec, &init, &work), status::fftFlag);
         EXPECT_EQ (getSize (11, 8, 1, nullptr, &init, &work), status::nullPointer);
     }
-    RfftSpec_AVX* spec = nullptr;
+    RealFftSpec* spec = nullptr;
     alignas (32) uint8_t memory[256] = {};
     EXPECT_EQ (rfftInit_AVX (&spec, 40, 8, 1, memory, nullptr), status::fftOrder);
     EXPECT_EQ (spec, nullptr);

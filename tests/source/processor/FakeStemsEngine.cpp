@@ -71,6 +71,9 @@ void Control::reset()
     failingCall = -1;
     failCode = 6;
     callDelayMs = 0;
+    busyWaitMs = 0;
+    callsInProgress = 0;
+    destroyedDuringCall = 0;
     numCalls = 0;
 
     for (auto& value : isolation)
@@ -93,7 +96,13 @@ int stemsCreateInstance (tavrin::StemsInstance** handle, int, float, int, int, b
     return 0;
 }
 
-void stemsDestroyInstance (tavrin::StemsInstance** handle) { delete *handle; }
+void stemsDestroyInstance (tavrin::StemsInstance** handle)
+{
+    if (*handle != nullptr && fakeStems().callsInProgress.load() > 0)
+        ++fakeStems().destroyedDuringCall;
+
+    delete *handle;
+}
 
 int stemsProcess (tavrin::StemsInstance** handle, const float* const* input, size_t numSamples, float* const* output)
 {
@@ -103,13 +112,24 @@ int stemsProcess (tavrin::StemsInstance** handle, const float* const* input, siz
     if (numSamples != 1024)
         return 4;
 
+    ++fakeStems().callsInProgress;
     fakeStems().passGate();
 
     if (const auto delay = fakeStems().callDelayMs.load(); delay > 0)
         std::this_thread::sleep_for (std::chrono::milliseconds (delay));
 
+    if (const auto spin = fakeStems().busyWaitMs.load(); spin > 0)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (spin);
+
+        while (std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+    }
+
+    // Reached through the caller's handle after the wait, as the real engine's state would be.
     const auto call = fakeStems().numCalls++;
     (*handle)->process (input, output);
+    --fakeStems().callsInProgress;
     return call == fakeStems().failingCall.load() ? fakeStems().failCode.load() : 0;
 }
 

@@ -24,6 +24,13 @@ struct Control
 
     // Every call first sleeps this long.
     std::atomic<int> callDelayMs { 0 };
+    // Every call spins this long (no sleep, so no point at which a thread could be cancelled), as a
+    // long inference does.
+    std::atomic<int> busyWaitMs { 0 };
+
+    // Calls running now, and instances destroyed while one ran.
+    std::atomic<int> callsInProgress { 0 };
+    std::atomic<int> destroyedDuringCall { 0 };
 
     // While held, calls wait (at most 20 s) until released.
     void hold();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 // The stems node over a stand-in engine whose stem s is exactly (s + 1) / 4 times the input delayed by
@@ -116,9 +117,31 @@ TEST_F (StemsNode, AFailedCallGivesASilentBlockAndIsLogged)
     EXPECT_EQ (logger.count ("the stem separation engine failed on a block (code 6); that block of stems is silent."), 1);
 }
 
+// After a stall, real-time blocks (which never wait: how far the worker catches up in them depends on
+// the machine's load) and then blocks that wait for the worker as offline rendering does, so that it
+// keeps up whatever the load; returns the host sample at which the waiting blocks began.
+long long recoverWithAWorkerThatKeepsUp (Harness& harness)
+{
+    harness.processInRealTime (512, 40);
+    const auto waitingFrom = harness.hostSamples;
+    harness.node.setNonRealtime (true);
+
+    for (int block = 0; block < 60; ++block)
+        harness.process (512);
+
+    return waitingFrom;
+}
+
+// How soon the waiting blocks have the stems in place: the first may find the input ring full; in each
+// later one the worker has moved seven engine blocks (7168 samples, what the output ring takes) before
+// the block ends, so the input dropped before them (at most 80 blocks, 40960 samples) is made up with
+// silence in seven more; then the latency.
+constexpr long long realignedWithin = 8 * 512 + latency;
+
 // A worker that is slower than real time: the audio thread does not wait for it (outside the pre-roll
 // no block is waited for), the stems it misses are silent, and once it keeps up again they are back in
-// place, neither later nor earlier than the latency.
+// place, neither later nor earlier than the latency. How soon it keeps up in real time depends on the
+// machine's load; only silence may stand for the stems it misses meanwhile.
 TEST_F (StemsNode, ASlowWorkerNeverHoldsTheAudioThreadAndTheStemsRealignAfterwards)
 {
     Harness harness;
@@ -128,15 +151,14 @@ TEST_F (StemsNode, ASlowWorkerNeverHoldsTheAudioThreadAndTheStemsRealignAfterwar
 
     fakeStems().callDelayMs = 60;
     longest = std::max (longest, harness.processInRealTime (512, 40));
-    const auto stallEnd = harness.hostSamples;
     fakeStems().callDelayMs = 0;
-    longest = std::max (longest, harness.processInRealTime (512, 80));
+    const auto waitingFrom = recoverWithAWorkerThatKeepsUp (harness);
 
     // Nothing waits: a block's work is copying.
     EXPECT_LT (longest, 10.0);
     EXPECT_EQ (countMisplaced (harness, 0, (size_t) harness.hostSamples), 0);
-    // Once the worker has caught up and the input lost meanwhile has passed, every sample is in place.
-    EXPECT_EQ (countMisaligned (harness, (size_t) stallEnd + 20000, (size_t) harness.hostSamples), 0);
+    // Once the worker keeps up and the input lost meanwhile has passed, every sample is in place.
+    EXPECT_EQ (countMisaligned (harness, (size_t) (waitingFrom + realignedWithin), (size_t) harness.hostSamples), 0);
 }
 
 // A worker stuck long enough for the input ring to overflow: the dropped input is made up with silence
@@ -150,14 +172,80 @@ TEST_F (StemsNode, DroppedInputAndUnderrunsDoNotShiftTheStemsForGood)
     fakeStems().hold();
     // 0.35 s, more than the rings hold (512 + 1 + 6742 samples).
     const auto longest = harness.processInRealTime (512, 30);
-    const auto stallEnd = harness.hostSamples;
     fakeStems().release();
-    harness.processInRealTime (512, 80);
+    const auto waitingFrom = recoverWithAWorkerThatKeepsUp (harness);
 
     EXPECT_LT (longest, 10.0);
     EXPECT_EQ (countMisplaced (harness, 0, (size_t) harness.hostSamples), 0);
-    EXPECT_EQ (countMisaligned (harness, (size_t) stallEnd + 20000, (size_t) harness.hostSamples), 0);
+    EXPECT_EQ (countMisaligned (harness, (size_t) (waitingFrom + realignedWithin), (size_t) harness.hostSamples), 0);
 }
+
+// Teardown, release and an engine replaced for a new rate all wait for the engine call in progress,
+// however long it runs (here longer than the second a timed stop would wait): nothing the worker uses is
+// destroyed under it, and no worker runs on after the call returns.
+enum class EndOfUse
+{
+    destroy,
+    release,
+    newRate
+};
+
+class StemsNodeEndOfUse : public ::testing::TestWithParam<EndOfUse>
+{
+protected:
+    void SetUp() override { fakeStems().reset(); }
+    void TearDown() override { fakeStems().reset(); }
+};
+
+TEST_P (StemsNodeEndOfUse, WaitsForTheEngineCallInProgress)
+{
+    fakeStems().busyWaitMs = 1500;
+    auto harness = std::make_unique<Harness>();
+    harness->prepare (44100.0, 512, false);
+
+    // Two blocks make the first engine call's input.
+    harness->process (512);
+    harness->process (512);
+
+    for (int i = 0; i < 10000 && fakeStems().callsInProgress.load() == 0; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    ASSERT_EQ (fakeStems().callsInProgress.load(), 1);
+
+    switch (GetParam())
+    {
+        case EndOfUse::destroy: harness.reset(); break;
+        case EndOfUse::release: harness->node.releaseResources(); break;
+        case EndOfUse::newRate: harness->prepare (48000.0, 512, false); break;
+    }
+
+    EXPECT_EQ (fakeStems().callsInProgress.load(), 0);
+    EXPECT_EQ (fakeStems().destroyedDuringCall.load(), 0);
+    EXPECT_EQ (fakeStems().numCalls.load(), 1);
+
+    if (GetParam() == EndOfUse::newRate)
+    {
+        EXPECT_EQ (fakeStems().numCreated.load(), 2);
+        EXPECT_TRUE (harness->node.isReady());
+    }
+
+    fakeStems().busyWaitMs = 0;
+}
+
+std::string nameEndOfUse (const ::testing::TestParamInfo<EndOfUse>& param)
+{
+    switch (param.param)
+    {
+        case EndOfUse::destroy: return "Destroyed";
+        case EndOfUse::release: return "Released";
+        case EndOfUse::newRate: return "PreparedAtANewRate";
+    }
+
+    return {};
+}
+
+INSTANTIATE_TEST_SUITE_P (StemsNode, StemsNodeEndOfUse, ::testing::Values (EndOfUse::destroy, EndOfUse::release, EndOfUse::newRate),
+                          nameEndOfUse);
 
 // Blocks in a burst during the pre-roll are waited for, but never longer than about a block, even when
 // the worker is stuck.

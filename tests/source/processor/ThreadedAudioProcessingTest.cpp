@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -483,6 +484,102 @@ TEST (ThreadedAudioProcessing, OutputIsNeverDroppedWhenTheReaderFallsBehind)
     EXPECT_EQ (pulled, pushed / 256 * 256);
 }
 
+// A reader that asks for more than the output ring can hold while the worker waits for room (its input
+// ring full behind it) gets what is there at once: only this reader can make room, so waiting would
+// only run into the time-out and report a stall that is none.
+TEST (ThreadedAudioProcessing, AWaitingReadOfMoreThanTheRingHoldsReturnsWhenTheWorkerWaitsForRoom)
+{
+    Worker worker;
+    worker.prepare (makeConfiguration (256, 1024));
+
+    // 1023 samples in; the worker moves three blocks (768) and stops: the output ring has room for 255.
+    auto input = makeInput (0, 1023);
+    ASSERT_EQ (worker.pushInput ({ &input, 0, 1023 }, false), 1023u);
+
+    for (int i = 0; i < 10000 && worker.getNumOutputSamplesReady() < 768; ++i)
+        std::this_thread::sleep_for (1ms);
+
+    ASSERT_EQ (worker.getNumOutputSamplesReady(), 768u);
+    auto more = makeInput (1023, 768);
+    ASSERT_EQ (worker.pushInput ({ &more, 0, 768 }, false), 768u);
+
+    EXPECT_EQ (worker.discardOutput (5000, true, 2000), 768u);
+    EXPECT_EQ (worker.getNumStalls(), 0);
+
+    // The same for a pull, once the worker has filled the ring again and more input waits behind it.
+    for (int i = 0; i < 10000 && worker.getNumOutputSamplesReady() < 768; ++i)
+        std::this_thread::sleep_for (1ms);
+
+    auto third = makeInput (1791, 768);
+    ASSERT_EQ (worker.pushInput ({ &third, 0, 768 }, false), 768u);
+
+    juce::AudioBuffer<float> output (4, 4096);
+    juce::AudioSourceChannelInfo request { &output, 0, 4096 };
+    EXPECT_EQ (worker.pullOutput (request, true, 2000).numSamples, 768);
+    EXPECT_EQ (worker.getNumStalls(), 0);
+    EXPECT_EQ (output.getSample (1, 0), expectedOutputAt (768, 1));
+}
+
+// Stopping and destroying the worker wait for the callback it is in, however long it takes, so that
+// nothing the callback uses (its work buffer, the client's state) goes while it runs. The callback spins
+// rather than sleeps: a thread killed past a time limit would only notice at a cancellation point.
+class SlowCallback : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P (SlowCallback, StopAndDestructionWaitForTheCallbackInProgress)
+{
+    const auto destroy = GetParam();
+    std::atomic<bool> inCallback { false }, released { false };
+    auto worker = std::make_unique<Worker>();
+    auto configuration = makeConfiguration (256, 1024);
+    configuration.dataAvailableCallback = [&] (juce::AudioSourceChannelInfo& info, NoSharedData&)
+    {
+        inCallback = true;
+
+        while (! released.load())
+            std::this_thread::yield();
+
+        // Writes into the work buffer the worker owns.
+        scaleToFourChannels (info);
+        inCallback = false;
+    };
+    worker->prepare (std::move (configuration));
+
+    auto input = makeInput (0, 256);
+    worker->pushInput ({ &input, 0, 256 }, false);
+
+    for (int i = 0; i < 10000 && ! inCallback.load(); ++i)
+        std::this_thread::sleep_for (1ms);
+
+    ASSERT_TRUE (inCallback.load());
+
+    // Longer than the one second a timed stop would wait.
+    std::thread releaser ([&] {
+        std::this_thread::sleep_for (1500ms);
+        released = true;
+    });
+
+    if (destroy)
+        worker.reset();
+    else
+        worker->stop();
+
+    EXPECT_FALSE (inCallback.load());
+    EXPECT_TRUE (released.load());
+
+    if (! destroy)
+    {
+        EXPECT_FALSE (worker->isThreadRunning());
+    }
+
+    releaser.join();
+}
+
+std::string nameEndOfUse (const ::testing::TestParamInfo<bool>& param) { return param.param ? "Destroyed" : "Stopped"; }
+
+INSTANTIATE_TEST_SUITE_P (ThreadedAudioProcessing, SlowCallback, ::testing::Values (false, true), nameEndOfUse);
+
 // Output counts beyond the work buffer are a client fault; they are cut, never written past the buffer.
 TEST (ThreadedAudioProcessing, OutputCountsBeyondTheWorkBufferAreCut)
 {
@@ -534,11 +631,11 @@ TEST (ThreadedAudioProcessing, PrepareEmptiesBothRings)
     EXPECT_EQ (output.getSample (0, 0), expectedOutputAt (0, 0));
 }
 
-TEST (ThreadedAudioProcessing, StopThreadEndsTheWorkerAndWaitsNoMore)
+TEST (ThreadedAudioProcessing, StopEndsTheWorkerAndWaitsNoMore)
 {
     Worker worker;
     worker.prepare (makeConfiguration (256, 1024));
-    worker.stopThread (1000);
+    worker.stop();
     EXPECT_FALSE (worker.isThreadRunning());
 
     auto input = makeInput (0, 512);
