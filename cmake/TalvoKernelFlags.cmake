@@ -38,3 +38,9 @@ endfunction()
 function(talvo_kernel_source_isa isa)
     set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${TALVO_KERNEL_FLAGS_${isa}}")
 endfunction()
+
+# talvo_kernel_rounding_math(<source>...): kernels that change or read the MXCSR around their
+# arithmetic; -frounding-math keeps the compiler from folding or moving that arithmetic past it.
+function(talvo_kernel_rounding_math)
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -frounding-math)
+endfunction()

@@ -140,6 +140,24 @@ void installKernels (TvrfDispatchTable& t, bool sse2Only)
                     *out = norm / std::sqrt (float (n));
                 return result;
             };
+    if constexpr (K.vecExp != nullptr)
+        if (allowed (13))
+            t.exp = [] (float* d, int n) { return K.vecExp (d, n); };
+    // The floor first, then the logarithm of what is left.
+    if constexpr (K.vecLn != nullptr && K.vecReplaceBelow != nullptr)
+        t.lnWithFloor = [] (float* d, float level, float value, int n)
+        {
+            if (const auto s = K.vecReplaceBelow (d, n, level, value))
+                return s;
+            return K.vecLn (d, n);
+        };
+}
+
+// The sine-cosine slot takes (sine, cosine, source, length); the entries take the source first.
+template <tavrin::kernels::KernelStatus (*sinCos) (const float*, float*, float*, int)>
+void installSinCos (TvrfDispatchTable& t)
+{
+    t.sinCos = [] (float* sine, float* cosine, const float* src, int n) { return sinCos (src, sine, cosine, n); };
 }
 
 // One of the three load-time selections of the processor level.
@@ -174,6 +192,7 @@ int installSse3Table()
 {
     installPortableSlots (tvrfDispatchTable);
     installKernels<tavrin::kernels::vectorKernelsSSE3> (tvrfDispatchTable, false);
+    installSinCos<tavrin::kernels::vecSinCos_SSE3> (tvrfDispatchTable);
     tvrfDispatchTable.allocFloats = allocFloats<16>;
     tvrfDispatchTable.createFFT = tvrfFFTCreateInstanceSSE3;
     tvrfDispatchTable.destroyFFT = tvrfFFTDestroyInstanceSSE3;
@@ -184,6 +203,7 @@ int installSse2Table()
 {
     installPortableSlots (tvrfDispatchTable);
     installKernels<tavrin::kernels::vectorKernelsSSE3> (tvrfDispatchTable, true);
+    installSinCos<tavrin::kernels::vecSinCos_SSE3> (tvrfDispatchTable);
     tvrfDispatchTable.allocFloats = allocFloats<16>;
     tvrfDispatchTable.createFFT = tvrfFFTCreateInstanceSSE2;
     tvrfDispatchTable.destroyFFT = tvrfFFTDestroyInstanceSSE2;
@@ -194,6 +214,7 @@ int installSse42Table()
 {
     installPortableSlots (tvrfDispatchTable);
     installKernels<tavrin::kernels::vectorKernelsSSE4> (tvrfDispatchTable, false);
+    installSinCos<tavrin::kernels::vecSinCos_SSE4> (tvrfDispatchTable);
     tvrfDispatchTable.allocFloats = allocFloats<16>;
     tvrfDispatchTable.createFFT = tvrfFFTCreateInstanceSSE4;
     tvrfDispatchTable.destroyFFT = tvrfFFTDestroyInstanceSSE4;
@@ -204,6 +225,7 @@ int installAvxTable()
 {
     installPortableSlots (tvrfDispatchTable);
     installKernels<tavrin::kernels::vectorKernelsAVX> (tvrfDispatchTable, false);
+    installSinCos<tavrin::kernels::vecSinCos_AVX> (tvrfDispatchTable);
     tvrfDispatchTable.allocFloats = allocFloats<32>;
     tvrfDispatchTable.createFFT = tvrfFFTCreateInstanceAVX;
     tvrfDispatchTable.destroyFFT = tvrfFFTDestroyInstanceAVX;

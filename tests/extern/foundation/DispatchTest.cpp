@@ -216,13 +216,16 @@ std::vector<SlotUse> kernelSlots (const TvrfDispatchTable& t)
              { "maxEvery", p (t.maxEvery), p (generic::maxEvery) },
              { "dotProduct", p (t.dotProduct), p (generic::dotProduct) },
              { "packedMul", p (t.packedMul), p (generic::packedMul) },
-             { "rms", p (t.rms), p (generic::rms) } };
+             { "rms", p (t.rms), p (generic::rms) },
+             { "exp", p (t.exp), p (generic::exp) },
+             { "lnWithFloor", p (t.lnWithFloor), p (generic::lnWithFloor) },
+             { "sinCos", p (t.sinCos), p (generic::sinCos) } };
 }
 
 bool usesSse3 (const std::string& slot)
 {
     return slot == "sqrt" || slot == "abs" || slot == "mean" || slot == "stdDev" || slot == "maxIndex"
-        || slot == "minIndex" || slot == "dotProduct" || slot == "packedMul" || slot == "rms";
+        || slot == "minIndex" || slot == "dotProduct" || slot == "packedMul" || slot == "rms" || slot == "exp";
 }
 
 TEST (KernelInstall, EveryLevelRunsItsBuildAndTheSse2LevelOnlyTheSse2Operations)
@@ -246,7 +249,7 @@ TEST (KernelInstall, EveryLevelRunsItsBuildAndTheSse2LevelOnlyTheSse2Operations)
             EXPECT_EQ (slot.installed != slot.portable, expectKernel) << "level " << level << " " << slot.name;
         }
         // Operations of later kernels keep their portable loops.
-        EXPECT_EQ (reinterpret_cast<void*> (tvrfDispatchTable.exp), reinterpret_cast<void*> (tavrin::generic::exp));
+        EXPECT_EQ (reinterpret_cast<void*> (tvrfDispatchTable.complexAdd), reinterpret_cast<void*> (tavrin::generic::complexAdd));
     }
 }
 

@@ -45,21 +45,21 @@ static_assert (sizeof (VectorKernelTable) == 24 * sizeof (void*), "24 operations
 constexpr VectorKernelTable vectorKernelsAVX {
     vecZero_AVX, vecReplaceBelow_AVX, vecReplaceAbove_AVX, vecAddConst_AVX, vecMulConst_AVX, vecAdd_AVX,
     vecSub_AVX, vecMul_AVX, vecAddProduct_AVX, vecDiv_AVX, vecSqrt_AVX, vecAbs_AVX,
-    cplxMagnitude_AVX, nullptr, nullptr, vecMean_AVX, vecStdDev_AVX, vecMaxIndex_AVX, vecMinIndex_AVX,
+    cplxMagnitude_AVX, vecExp_AVX, vecLn_AVX, vecMean_AVX, vecStdDev_AVX, vecMaxIndex_AVX, vecMinIndex_AVX,
     vecMaxEvery_AVX, cplxPhase_AVX, vecDotProduct_AVX, packedMul_AVX, vecNormL2_AVX,
 };
 
 constexpr VectorKernelTable vectorKernelsSSE4 {
     vecZero_SSE4, vecReplaceBelow_SSE4, vecReplaceAbove_SSE4, vecAddConst_SSE4, vecMulConst_SSE4, vecAdd_SSE4,
     vecSub_SSE4, vecMul_SSE4, vecAddProduct_SSE4, vecDiv_SSE4, vecSqrt_SSE4, vecAbs_SSE4,
-    cplxMagnitude_SSE4, nullptr, nullptr, vecMean_SSE4, vecStdDev_SSE4, vecMaxIndex_SSE4, vecMinIndex_SSE4,
+    cplxMagnitude_SSE4, vecExp_SSE4, vecLn_SSE4, vecMean_SSE4, vecStdDev_SSE4, vecMaxIndex_SSE4, vecMinIndex_SSE4,
     vecMaxEvery_SSE4, cplxPhase_SSE4, vecDotProduct_SSE4, packedMul_SSE4, vecNormL2_SSE4,
 };
 
 constexpr VectorKernelTable vectorKernelsSSE3 {
     vecZero_SSE3, vecReplaceBelow_SSE3, vecReplaceAbove_SSE3, vecAddConst_SSE3, vecMulConst_SSE3, vecAdd_SSE3,
     vecSub_SSE3, vecMul_SSE3, vecAddProduct_SSE3, vecDiv_SSE3, vecSqrt_SSE3, vecAbs_SSE3,
-    cplxMagnitude_SSE3, nullptr, nullptr, vecMean_SSE3, vecStdDev_SSE3, vecMaxIndex_SSE3, vecMinIndex_SSE3,
+    cplxMagnitude_SSE3, vecExp_SSE3, vecLn_SSE3, vecMean_SSE3, vecStdDev_SSE3, vecMaxIndex_SSE3, vecMinIndex_SSE3,
     vecMaxEvery_SSE3, cplxPhase_SSE3, vecDotProduct_SSE3, packedMul_SSE3, vecNormL2_SSE3,
 };
 

@@ -22,6 +22,10 @@ KernelStatus vecAddProduct_SSE4 (const float* src1, const float* src2, float* sr
 KernelStatus vecDiv_SSE4 (const float* src, float* srcDst, int len);
 KernelStatus vecSqrt_SSE4 (float* srcDst, int len);
 KernelStatus vecAbs_SSE4 (float* srcDst, int len);
+KernelStatus vecExp_SSE4 (float* srcDst, int len);
+KernelStatus vecLn_SSE4 (float* srcDst, int len); // warnings 7 (first such element +0), 8 (sign bit set)
+// Length first (AVX) or pointers first (SSE builds); warning 19 when an element was infinite.
+KernelStatus vecSinCos_SSE4 (const float* src, float* sinDst, float* cosDst, int len);
 
 // Bodies that other code calls directly. They check nothing: bytes > 0, len >= 1.
 void* zeroBytes_SSE4 (void* dst, int64_t bytes);
@@ -31,5 +35,16 @@ int vecDivKernel_SSE4 (const float* divisor, const float* dividend, float* dst, 
 int vecDivConstByVec_SSE4 (const float* divisor, const float* value, float* dst, int len);
 // dst[i] = sqrt (src[i]); nonzero when an element was below zero.
 int vecSqrtKernel_SSE4 (const float* src, float* dst, int len);
+// e^x of n elements, src == dst allowed; clears the five exception flags of the MXCSR afterwards.
+void vecExpKernel_SSE4 (const float* src, float* dst, int n);
+// ln of n <= 256 elements in place with 2048 bytes of 16-byte aligned scratch; 0, 2 (the first zero
+// or negative element was +0) or 4 (it had its sign bit set).
+int vecLnKernel_SSE4 (float* srcDst, int64_t n, void* scratch);
+// |x| >= 2^17: x = (4k + q) pi/2 + out[0] + out[1]; returns q.
+int sinCosReduce_SSE4 (double x, double out[2]);
+// Raises the IEEE flag that status names (19 invalid, 18 divide by zero, 12 overflow, 17 underflow).
+void mathErrorHook_SSE4 (int status, int index, const float* src1, const float* src2, float* dst1, float* dst2, const void* context);
+// Element index by the accurate routine; an infinity gives NaN, calls the hook and sets *status = 19.
+void sinCosElement_SSE4 (int index, const float* src, float* sinDst, float* cosDst, int* status);
 }
 } // namespace tavrin::kernels
