@@ -9,13 +9,7 @@ namespace StateChunk
 {
 namespace
 {
-const juce::Identifier stateVersionId { "stateVersion" };
-const juce::Identifier chunkVersionId { "chunkVersion" };
-const juce::Identifier invertedOutputMutedId { "isInvertedOutputMuted" };
-const juce::Identifier uiStateId { "uiState" };
 const juce::Identifier editorSpecId { "uiStateLastEditorSpec" };
-const juce::Identifier parameterTreeId { "PARAM" };
-const juce::Identifier parameterIdId { "id" };
 const juce::Identifier parameterValueId { "value" };
 
 // Values as the framework writes them; texts, arrays and binary data are not parameter values.

@@ -13,6 +13,14 @@ namespace StateChunk
 {
 inline constexpr int maximumNesting = 16;
 
+// The chunk's property and child names.
+inline const juce::Identifier stateVersionId { "stateVersion" };
+inline const juce::Identifier chunkVersionId { "chunkVersion" };
+inline const juce::Identifier invertedOutputMutedId { "isInvertedOutputMuted" };
+inline const juce::Identifier uiStateId { "uiState" };
+inline const juce::Identifier parameterTreeId { "PARAM" };
+inline const juce::Identifier parameterIdId { "id" };
+
 // Whether the bytes start with one complete value tree as juce::ValueTree::writeToStream writes it
 // (bytes after it are ignored, as the reader does), nested at most maximumNesting deep, with valid
 // UTF-8 in every name and text.

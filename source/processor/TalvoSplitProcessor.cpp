@@ -15,12 +15,12 @@ namespace
 {
 using NodeID = juce::AudioProcessorGraph::NodeID;
 
-const juce::Identifier stateVersionId { "stateVersion" };
-const juce::Identifier chunkVersionId { "chunkVersion" };
-const juce::Identifier invertedOutputMutedId { "isInvertedOutputMuted" };
-const juce::Identifier uiStateId { "uiState" };
-const juce::Identifier parameterTreeId { "PARAM" };
-const juce::Identifier parameterIdId { "id" };
+using StateChunk::chunkVersionId;
+using StateChunk::invertedOutputMutedId;
+using StateChunk::parameterIdId;
+using StateChunk::parameterTreeId;
+using StateChunk::stateVersionId;
+using StateChunk::uiStateId;
 
 NodeID toNodeId (int id) { return NodeID { static_cast<juce::uint32> (id) }; }
 

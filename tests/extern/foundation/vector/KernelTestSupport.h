@@ -7,6 +7,7 @@
 #include <xmmintrin.h>
 
 #include <cstdint>
+#include <random>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -130,4 +131,14 @@ private:
 // Everything but the six sticky flags: exception masks, rounding, flush-to-zero, denormals-are-zero.
 constexpr unsigned int mxcsrControls = ~0x3Fu;
 constexpr unsigned int flushToZero = 0x8000, denormalsAreZero = 0x0040, defaultMxcsr = 0x1F80;
+// n values drawn uniformly from [lo, hi), the same for a seed on every run.
+inline std::vector<float> randomValues (size_t n, unsigned seed, float lo, float hi)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> d (lo, hi);
+    std::vector<float> v (n);
+    for (auto& x : v)
+        x = d (rng);
+    return v;
+}
 } // namespace kerneltest

@@ -16,16 +16,6 @@ using namespace kerneltest;
 const int lengths[] = { 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33, 257, 1025 };
 const size_t offsets[] = { 0, 4, 8, 12, 16, 20, 24, 28, 1 };
 
-std::vector<float> randomValues (size_t n, unsigned seed, float lo, float hi)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (lo, hi);
-    std::vector<float> v (n);
-    for (auto& x : v)
-        x = d (rng);
-    return v;
-}
-
 const float inf = std::numeric_limits<float>::infinity();
 const float pi = fromBits (0x40490FDB), halfPi = fromBits (0x3FC90FDB), quarterPi = fromBits (0x3F490FDB),
             threeQuarterPi = fromBits (0x4016CBE4);

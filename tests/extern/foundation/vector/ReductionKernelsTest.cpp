@@ -30,16 +30,6 @@ const Extra extras[] = {
 const int lengths[] = { 1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 31, 33, 34, 40, 100, 1023, 1025, 4099 };
 const size_t offsets[] = { 0, 4, 8, 12, 16, 20, 24, 28, 1 };
 
-std::vector<float> randomValues (size_t n, unsigned seed, float lo, float hi)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (lo, hi);
-    std::vector<float> v (n);
-    for (auto& x : v)
-        x = d (rng);
-    return v;
-}
-
 const float inf = std::numeric_limits<float>::infinity();
 
 TEST (ReductionKernels, SumsAgainstDoubleOverLengthsAndOffsets)
