@@ -15,7 +15,7 @@ struct AVXRfftKernels::Spec
 
 namespace
 {
-constexpr int roadBytes = 32; // the Spec above, padded so that the kernels' memory stays aligned
+constexpr int roadBytes = 32; // the record above, padded so that the kernels' memory stays aligned
 static_assert (sizeof (AVXRfftKernels::Spec) <= roadBytes);
 
 bool avxComputes (int order) { return order >= 8 && order <= 19; }

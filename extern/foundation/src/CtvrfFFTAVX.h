@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // The real FFT on the AVX kernels. The AVX build computes orders 8 to 19 so far; the other orders run
-// the portable transform behind the same four functions until the build covers them. The spec
+// the portable transform behind the same four functions until the build covers them. The set-up
 // memory starts with a small record of which transform the object runs.
 struct AVXRfftKernels
 {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// What the real-FFT builds share: the spec record that rfftInit builds in the caller's memory, the
+// What the real-FFT builds share: the set-up record that rfftInit builds in the caller's memory, the
 // scaling flags, and the helpers that every build calls. The helpers are compiled without AVX, so a
 // build for an older processor may call them; the header holds no code, so no build's copy of an
 // inline function can stand in for another's.
@@ -20,7 +20,7 @@ namespace FftScaling
     constexpr int NoDivision = 8;
 } // namespace FftScaling
 
-// The record starts at the caller's spec memory rounded up to 32 bytes: a 136-byte header, then the
+// The record starts at the caller's set-up memory rounded up to 32 bytes: a 136-byte header, then the
 // tables of the order, addressed by absolute pointers into the record (so it is never copied or
 // moved). Read-only once built; the reserved words stay zero.
 struct RealFftSpec

@@ -8,7 +8,7 @@
 // e^(-2 pi i k n / N) as a PackedSpectrum ([0] X(0), [1] X(N/2), then re/im of X(1) .. X(N/2 - 1));
 // inverse: N times the signal whose forward transform src is, unless the flag scales. src and dst
 // may be the same array; no alignment is required of them. Every function runs on the caller's
-// thread; a built spec may serve concurrent transforms that each pass their own work buffer.
+// thread; a built set-up record may serve concurrent transforms that each pass their own work buffer.
 //
 // Orders 8 to 19 are computed. The sizes of every order 0 to 29 are reported; rfftInit_AVX refuses
 // the orders that are not computed yet (-15), and the transforms refuse their records.
@@ -22,7 +22,7 @@ KernelStatus rfftGetSize_AVX (int order, int flag, int hint, int* specBytes, int
 // (-8), flag (-16), initBuf for order > 10 (-8). *specOut is written only on success; after a failure
 // the memory holds a record that the transforms refuse.
 KernelStatus rfftInit_AVX (RealFftSpec** specOut, int order, int flag, int hint, void* specMem, void* initBuf);
-// Checks: spec (-8), its tag (-17), src and dst (-8), a needed work buffer that could not be
+// Checks: the record (-8), its tag (-17), src and dst (-8), a needed work buffer that could not be
 // allocated when work is null (-9, dst untouched).
 KernelStatus rfftForward_AVX (const float* src, float* dst, const RealFftSpec* spec, void* work);
 KernelStatus rfftInverse_AVX (const float* src, float* dst, const RealFftSpec* spec, void* work);

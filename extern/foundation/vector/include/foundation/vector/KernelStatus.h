@@ -16,7 +16,7 @@ namespace status
     constexpr KernelStatus outOfMemory = -9; // the FFT's temporary work buffer
     constexpr KernelStatus fftOrder = -15;   // no FFT of that length
     constexpr KernelStatus fftFlag = -16;    // unknown or unsupported scaling flag
-    constexpr KernelStatus wrongSpec = -17;  // the FFT spec record lacks its tag
+    constexpr KernelStatus wrongSpec = -17;  // the FFT set-up record lacks its tag
     constexpr KernelStatus sqrtOfNegative = 3;
     constexpr KernelStatus divisionByZero = 6;
     constexpr KernelStatus logOfZero = 7;
