@@ -1,0 +1,623 @@
+// Division of doubles, complex values and scaled integers, SSE4 and SSE3 builds: one code compiled
+// per build, SSE and SSE2 instructions only. Needs: SSE_NAME (name), SSE_BUILD_SSE4 (1 in the SSE4
+// build: its own 16-bit method) and the build's declarations included.
+//
+// Elements are read and written through memcpy, so arrays at any address are fine. Conversions to
+// integer use the MXCSR's rounding (cvtsd2si, cvtss2si), which nothing here changes.
+
+#include <cstring>
+
+namespace tavrin::kernels
+{
+namespace
+{
+    template <typename T>
+    inline T load (const T* p)
+    {
+        T x;
+        std::memcpy (&x, p, sizeof x);
+        return x;
+    }
+
+    template <typename T>
+    inline void store (T* p, T x) { std::memcpy (p, &x, sizeof x); }
+
+    inline uint64_t bitsOf (double x)
+    {
+        uint64_t u;
+        std::memcpy (&u, &x, sizeof u);
+        return u;
+    }
+
+    inline double doubleFrom (uint64_t u)
+    {
+        double x;
+        std::memcpy (&x, &u, sizeof x);
+        return x;
+    }
+
+    inline uint32_t bitsOf (float x)
+    {
+        uint32_t u;
+        std::memcpy (&u, &x, sizeof u);
+        return u;
+    }
+
+    inline float floatFrom (uint32_t u)
+    {
+        float x;
+        std::memcpy (&x, &u, sizeof x);
+        return x;
+    }
+
+    inline bool misaligned (const void* p, uintptr_t modulus, uintptr_t remainder = 0)
+    {
+        return (reinterpret_cast<uintptr_t> (p) & (modulus - 1)) != remainder;
+    }
+
+    // 2^-scale through the exponent field (the caller keeps scale in range).
+    inline double powTwoDouble (int scale) { return doubleFrom (uint64_t (1023 - scale) << 52); }
+    inline float powTwoFloat (int scale) { return floatFrom (uint32_t (127 - scale) << 23); }
+
+    inline int32_t toInt (double x) { return _mm_cvtsd_si32 (_mm_set_sd (x)); }
+    inline int32_t toInt (float x) { return _mm_cvtss_si32 (_mm_set_ss (x)); }
+    inline float reciprocalEstimate (float x) { return _mm_cvtss_f32 (_mm_rcp_ss (_mm_set_ss (x))); }
+
+    template <typename T>
+    inline T clampTo (T x, T lo, T hi) { return x < lo ? lo : (x > hi ? hi : x); }
+
+    inline int16_t saturate16 (int32_t x) { return int16_t (clampTo<int32_t> (x, -32768, 32767)); }
+    inline uint8_t saturate8u (int32_t x) { return uint8_t (clampTo<int32_t> (x, 0, 255)); }
+    inline uint16_t saturate16u (int32_t x) { return uint16_t (clampTo<int32_t> (x, 0, 65535)); }
+
+    constexpr uint64_t doubleQuietNaN = 0x7FF8000000000000ull, doubleSign = 0x8000000000000000ull;
+    constexpr uint64_t doubleInf = 0x7FF0000000000000ull;
+    constexpr double smallestNormal = 2.2250738585072014e-308, largestFinite = 1.7976931348623157e308;
+
+    inline bool isNormal (double x)
+    {
+        const double m = x < 0.0 ? -x : x;
+        return m >= smallestNormal && m <= largestFinite;
+    }
+
+    // ---- doubles --------------------------------------------------------------------------------
+
+    // Head and tail: IEEE division; a zero divisor's sign is ignored, 0/0 and NaN/0 the quiet NaN.
+    inline double divideOne (double a, double b, int& flag)
+    {
+        if (b == 0.0)
+        {
+            flag |= 1;
+            return a > 0.0 ? doubleFrom (doubleInf) : (a < 0.0 ? doubleFrom (doubleInf | doubleSign) : doubleFrom (doubleQuietNaN));
+        }
+        return a / b;
+    }
+
+    // A block whose divisor products are out of range: exact division; x/0 takes the dividend's
+    // sign, 0/0 the quiet NaN with the zero's sign, NaN/0 the NaN.
+    inline double divideExactInBlock (double a, double b, int& flag, int lane)
+    {
+        if (b != 0.0)
+            return a / b;
+        flag |= 1 << lane;
+        if (a != a)
+            return a + a;
+        if (a == 0.0)
+            return doubleFrom (doubleQuietNaN | (bitsOf (a) & doubleSign));
+        return doubleFrom (doubleInf | (bitsOf (a) & doubleSign));
+    }
+
+    // Rounds the magnitude to a multiple of four units in the last place, ties away from zero.
+    // NaNs keep their payload (near-all-ones payloads would otherwise carry into the sign).
+    inline double snapFourUnits (double q)
+    {
+        if (q != q)
+            return q;
+        return doubleFrom ((bitsOf (q) + 2) & ~uint64_t (3));
+    }
+
+    // Eight quotients from one reciprocal per lane: lane 0 takes b0, b2, b4, b6, lane 1 the odd ones.
+    inline int divideBlock8 (const double* b, const double* a, double* dst)
+    {
+        double bv[8], av[8], q[8];
+        for (int k = 0; k < 8; ++k)
+        {
+            bv[k] = load (b + k);
+            av[k] = load (a + k);
+        }
+        const __m128d v0 = _mm_set_pd (bv[1], bv[0]), v1 = _mm_set_pd (bv[3], bv[2]);
+        const __m128d v2 = _mm_set_pd (bv[5], bv[4]), v3 = _mm_set_pd (bv[7], bv[6]);
+        const __m128d p04 = _mm_mul_pd (v0, v2), p26 = _mm_mul_pd (v1, v3);
+        const __m128d p = _mm_mul_pd (p04, p26);
+        const __m128d r = _mm_div_pd (_mm_set1_pd (1.0), p);
+
+        alignas (16) double pv[2], rv[2], pa[2], pb[2];
+        _mm_store_pd (pv, p);
+        _mm_store_pd (rv, r);
+        _mm_store_pd (pa, p04);
+        _mm_store_pd (pb, p26);
+        // Partial products and reciprocals in range too, so no reciprocal overflows or vanishes.
+        bool productMethod = true;
+        for (int lane = 0; lane < 2; ++lane)
+            productMethod = productMethod && isNormal (pv[lane]) && isNormal (rv[lane]) && isNormal (pa[lane]) && isNormal (pb[lane]);
+
+        if (! productMethod)
+        {
+            int flag = 0;
+            for (int k = 0; k < 8; ++k)
+                store (dst + k, divideExactInBlock (av[k], bv[k], flag, k & 1));
+            return flag;
+        }
+        const __m128d s = _mm_mul_pd (p26, r), t = _mm_mul_pd (p04, r);
+        const __m128d inv0 = _mm_mul_pd (v2, s), inv2 = _mm_mul_pd (v0, s);
+        const __m128d inv1 = _mm_mul_pd (v3, t), inv3 = _mm_mul_pd (v1, t);
+        _mm_storeu_pd (q + 0, _mm_mul_pd (inv0, _mm_set_pd (av[1], av[0])));
+        _mm_storeu_pd (q + 2, _mm_mul_pd (inv1, _mm_set_pd (av[3], av[2])));
+        _mm_storeu_pd (q + 4, _mm_mul_pd (inv2, _mm_set_pd (av[5], av[4])));
+        _mm_storeu_pd (q + 6, _mm_mul_pd (inv3, _mm_set_pd (av[7], av[6])));
+        for (int k = 0; k < 8; ++k)
+            store (dst + k, snapFourUnits (q[k]));
+        return 0;
+    }
+
+    // ---- complex ----------------------------------------------------------------------------------
+
+    // One complex float quotient by the reciprocal estimate and one Newton step; a zero squared
+    // magnitude gives NaN (the numerator's own, or the quiet NaN).
+    inline void divideComplexFloat (const float* b, const float* a, float* dst, int& flag, int lane)
+    {
+        const float br = load (b), bi = load (b + 1), ar = load (a), ai = load (a + 1);
+        float d = br * br + bi * bi;
+        const float nr = br * ar + ai * bi;
+        const float ni = br * ai - bi * ar;
+        const bool zero = d == 0.0f;
+        if (zero)
+            d = 2.0f;
+        const float r = reciprocalEstimate (d);
+        float s = (2.0f - d * r) * r;
+        if (zero)
+        {
+            flag |= 1 << lane;
+            s = s + floatFrom (0x7FC00000u);
+        }
+        store (dst, nr * s);
+        store (dst + 1, ni * s);
+    }
+
+    inline void complexNumerator (const double* b, const double* a, double& nr, double& ni, double& d)
+    {
+        const double br = load (b), bi = load (b + 1), ar = load (a), ai = load (a + 1);
+        d = br * br + bi * bi;
+        nr = br * ar + ai * bi;
+        ni = br * ai - bi * ar;
+    }
+
+    // ---- scaled integers ---------------------------------------------------------------------------
+
+    inline int32_t int32ZeroDivisorValue (int32_t a) { return a > 0 ? 2147483647 : (a < 0 ? -2147483647 - 1 : 0); }
+    inline int16_t int16ZeroDivisorValue (int32_t a) { return int16_t (a > 0 ? 32767 : (a < 0 ? -32768 : 0)); }
+
+    // Scale -6 and below: the exact double quotient.
+    inline int16_t divideInt16Double (int16_t a, int16_t b, int scale)
+    {
+#if SSE_BUILD_SSE4
+        const double q = double (a) / (double (b) * powTwoDouble (-scale));
+#else
+        const double q = (double (a) * powTwoDouble (scale)) / double (b);
+#endif
+        return saturate16 (toInt (clampTo (q, -32768.0, 32767.0)));
+    }
+
+#if SSE_BUILD_SSE4
+    // Scale -5 and up: reciprocal estimate, one Newton step, scaling and snapping in the exponent field.
+    inline int16_t divideInt16Estimate (int16_t a, int16_t b, int scale)
+    {
+        const float A = float (int32_t (a) * 65536);
+        const float D = b == 0 ? powTwoFloat (scale) : float (int32_t (b) * 65536);
+        const float r = reciprocalEstimate (D);
+        const float r1 = (-(D * r) + 2.0f) * r;
+        float q = A * r1;
+        if (q != 0.0f)
+            q = floatFrom ((bitsOf (q) + uint32_t (-scale) * 0x800000u + 1u) & ~3u);
+        return saturate16 (toInt (q));
+    }
+#else
+    inline void int16Operands (int16_t a, int16_t b, int scale, float& A, float& D)
+    {
+        if (scale >= 0)
+        {
+            D = float (int32_t (uint32_t (int32_t (b)) << scale));
+            A = float (a);
+        }
+        else
+        {
+            D = float (b);
+            A = float (int32_t (uint32_t (int32_t (a)) << -scale));
+        }
+    }
+
+    inline int16_t divideInt16Exact (int16_t a, int16_t b, int scale)
+    {
+        float A, D;
+        int16Operands (a, b, scale, A, D);
+        return saturate16 (toInt (A / D));
+    }
+
+    inline float secondOrderQuotient (float A, float D)
+    {
+        const float r = reciprocalEstimate (D);
+        const float e = 1.0f - D * r;
+        const float q0 = A * r;
+        const float q1 = q0 + e * q0;
+        return q1 + (e * e) * q1;
+    }
+
+    inline int16_t divideInt16Block (int16_t a, int16_t b, int scale)
+    {
+        float A, D;
+        int16Operands (a, b, scale, A, D);
+        if (b == 0)
+            D = powTwoFloat (scale >= 0 ? 15 : 15 + scale);
+        const float q = floatFrom ((bitsOf (secondOrderQuotient (A, D)) + 1u) & ~3u);
+        return saturate16 (toInt (q));
+    }
+#endif
+
+    // Exact products and sums of a complex 16-bit quotient, in 64 bits: the 32-bit multiply-add's
+    // one wrapped value, -2^31 from four -32768 operands, stands for +2^31.
+    struct ComplexSums
+    {
+        int64_t d, nr, ni;
+    };
+
+    inline ComplexSums complexSums (int32_t ar, int32_t ai, int32_t br, int32_t bi)
+    {
+        return { int64_t (br) * br + int64_t (bi) * bi, int64_t (ar) * br + int64_t (ai) * bi,
+                 int64_t (ai) * br - int64_t (ar) * bi };
+    }
+
+    inline int16_t convertClamped (double x, bool clamp)
+    {
+        return saturate16 (toInt (clamp ? clampTo (x, -32768.0, 32767.0) : x));
+    }
+} // namespace
+
+// ---- doubles and complex -------------------------------------------------------------------------
+
+int SSE_NAME (vecDivDouble) (const double* divisors, const double* dividends, double* dst, int len)
+{
+    int flag = 0, i = 0;
+    if (! misaligned (dst, 16, 8))
+    {
+        store (dst, divideOne (load (dividends), load (divisors), flag));
+        i = 1;
+    }
+    for (; len - i >= 8; i += 8)
+        flag |= divideBlock8 (divisors + i, dividends + i, dst + i);
+    for (; i < len; ++i)
+        store (dst + i, divideOne (load (dividends + i), load (divisors + i), flag));
+    return flag;
+}
+
+int SSE_NAME (cplxDiv) (const float* divisors, const float* dividends, float* dst, int len)
+{
+    int flag = 0, i = 0;
+    if (! misaligned (dst, 16, 8))
+    {
+        divideComplexFloat (divisors, dividends, dst, flag, 0);
+        i = 1;
+    }
+    // Blocks of four, then one of two and one of one: every element's result is its own.
+    for (; i < len; ++i)
+        divideComplexFloat (divisors + 2 * i, dividends + 2 * i, dst + 2 * i, flag, i & 3);
+    return flag;
+}
+
+int SSE_NAME (cplxDivDouble) (const double* divisors, const double* dividends, double* dst, int len)
+{
+    int flag = 0, i = 0;
+    for (; len - i >= 2; i += 2)
+    {
+        double nr[2], ni[2], d[2], s[2];
+        for (int k = 0; k < 2; ++k)
+            complexNumerator (divisors + 2 * (i + k), dividends + 2 * (i + k), nr[k], ni[k], d[k]);
+        const double D = d[0] * d[1];
+        if (isNormal (D))
+        {
+            const double R = 1.0 / D;
+            s[0] = d[1] * R;
+            s[1] = d[0] * R;
+        }
+        else
+            for (int k = 0; k < 2; ++k)
+            {
+                if (d[k] == 0.0)
+                {
+                    flag |= 1 << k;
+                    s[k] = doubleFrom (doubleQuietNaN);
+                }
+                else
+                    s[k] = 1.0 / d[k];
+            }
+        for (int k = 0; k < 2; ++k)
+        {
+            store (dst + 2 * (i + k), nr[k] * s[k]);
+            store (dst + 2 * (i + k) + 1, ni[k] * s[k]);
+        }
+    }
+    if (i < len)
+    {
+        double nr, ni, d;
+        complexNumerator (divisors + 2 * i, dividends + 2 * i, nr, ni, d);
+        double s = 1.0 / d;
+        if (d == 0.0)
+        {
+            flag |= 1;
+            s = doubleFrom (doubleQuietNaN);
+        }
+        store (dst + 2 * i, nr * s);
+        store (dst + 2 * i + 1, ni * s);
+    }
+    return flag;
+}
+
+// ---- scaled integers -----------------------------------------------------------------------------
+
+int SSE_NAME (vecDivInt32Scaled) (const int32_t* divisors, const int32_t* dividends, int32_t* dst, int len, int scale)
+{
+    const double f = powTwoDouble (scale);
+    int flag = 0;
+    for (int i = 0; i < len; ++i)
+    {
+        const int32_t a = load (dividends + i), b = load (divisors + i);
+        if (b == 0)
+        {
+            flag = 1;
+            store (dst + i, int32ZeroDivisorValue (a));
+            continue;
+        }
+        const double q = (double (a) * f) / double (b);
+        store (dst + i, toInt (clampTo (q, -2147483648.0, 2147483647.0)));
+    }
+    return flag;
+}
+
+int SSE_NAME (vecDivInt16Scaled) (const int16_t* divisors, const int16_t* dividends, int16_t* dst, int len, int scale)
+{
+    int flag = 0;
+    auto zeroDivisor = [&] (int i, int16_t a)
+    {
+        flag = 1;
+        store (dst + i, int16ZeroDivisorValue (a));
+    };
+    if (scale <= -6)
+    {
+        for (int i = 0; i < len; ++i)
+        {
+            const int16_t a = load (dividends + i), b = load (divisors + i);
+            if (b == 0)
+                zeroDivisor (i, a);
+            else
+                store (dst + i, divideInt16Double (a, b, scale));
+        }
+        return flag;
+    }
+#if SSE_BUILD_SSE4
+    // Every block (head to the 16-byte boundary, blocks of 16, partial blocks) uses the same arithmetic.
+    for (int i = 0; i < len; ++i)
+    {
+        const int16_t a = load (dividends + i), b = load (divisors + i);
+        if (b == 0)
+            zeroDivisor (i, a);
+        else
+            store (dst + i, divideInt16Estimate (a, b, scale));
+    }
+#else
+    // Exact division up to the destination's 16-byte boundary and after the last block of 8.
+    int i = 0;
+    auto exact = [&] (int k)
+    {
+        const int16_t a = load (dividends + k), b = load (divisors + k);
+        if (b == 0)
+            zeroDivisor (k, a);
+        else
+            store (dst + k, divideInt16Exact (a, b, scale));
+    };
+    for (; i < len && misaligned (dst + i, 16); ++i)
+        exact (i);
+    for (; len - i >= 8; i += 8)
+        for (int k = i; k < i + 8; ++k)
+        {
+            const int16_t a = load (dividends + k), b = load (divisors + k);
+            const int16_t q = divideInt16Block (a, b, scale);
+            if (b == 0)
+                zeroDivisor (k, a);
+            else
+                store (dst + k, q);
+        }
+    for (; i < len; ++i)
+        exact (i);
+#endif
+    return flag;
+}
+
+int SSE_NAME (cplxDivInt16Scaled) (const int16_t* divisors, const int16_t* dividends, int16_t* dst, int len, int scale)
+{
+    const double f = powTwoDouble (scale);
+    const bool clamp = scale <= -16;
+    int flag = 0;
+    for (int i = 0; i < len; ++i)
+    {
+        const int32_t br = load (divisors + 2 * i), bi = load (divisors + 2 * i + 1);
+        const int32_t ar = load (dividends + 2 * i), ai = load (dividends + 2 * i + 1);
+        if (br == 0 && bi == 0)
+        {
+            flag = 1;
+            store (dst + 2 * i, int16_t (0));
+            store (dst + 2 * i + 1, int16_t (0));
+            continue;
+        }
+        const auto sums = complexSums (ar, ai, br, bi);
+        const double s = f / double (sums.d);
+        store (dst + 2 * i, convertClamped (double (sums.nr) * s, clamp));
+        store (dst + 2 * i + 1, convertClamped (double (sums.ni) * s, clamp));
+    }
+    return flag;
+}
+
+void SSE_NAME (vecDivByConstInt16Scaled) (const int16_t* src, int16_t value, int16_t* dst, int len, int scale)
+{
+    const float f = powTwoFloat (scale) / float (value);
+    // Clamped to the floats that convert (2147483520 is the largest below 2^31), so the product
+    // 2^31 of -32768 and f = -65536 saturates to 32767 too.
+    for (int i = 0; i < len; ++i)
+    {
+        const float q = float (load (src + i)) * f;
+        store (dst + i, saturate16 (toInt (clampTo (q, -2147483648.0f, 2147483520.0f))));
+    }
+}
+
+void SSE_NAME (cplxDivByConstInt16Scaled) (const int16_t* src, uint32_t value, int16_t* dst, int len, int scale)
+{
+    const int32_t vr = int16_t (value & 0xFFFF), vi = int16_t (value >> 16);
+    const auto d = complexSums (0, 0, vr, vi).d;
+    const double f = powTwoDouble (scale) / double (d);
+    for (int i = 0; i < len; ++i)
+    {
+        const auto sums = complexSums (load (src + 2 * i), load (src + 2 * i + 1), vr, vi);
+        store (dst + 2 * i, saturate16 (toInt (double (sums.nr) * f)));
+        store (dst + 2 * i + 1, saturate16 (toInt (double (sums.ni) * f)));
+    }
+}
+
+void SSE_NAME (vecDivByConstUInt8Scaled) (const uint8_t* src, uint8_t value, uint8_t* dst, int len, int scale)
+{
+    const float f = powTwoFloat (scale) / float (value);
+    for (int i = 0; i < len; ++i)
+        store (dst + i, saturate8u (toInt (float (load (src + i)) * f)));
+}
+
+int SSE_NAME (vecDivUInt8Scaled) (const uint8_t* divisors, const uint8_t* dividends, uint8_t* dst, int len, int scale)
+{
+    // Every quotient rounds to 0 from scale 9 on; 16 keeps b << scale inside 32 bits.
+    const int s = scale > 16 ? 16 : scale;
+    auto operands = [s] (uint8_t a, uint8_t b, float& A, float& D)
+    {
+        D = s >= 0 ? float (int32_t (b) << s) : float (b);
+        A = s >= 0 ? float (a) : float (int32_t (a) << -s);
+    };
+    int flag = 0, i = 0;
+    auto exact = [&] (int k)
+    {
+        const uint8_t a = load (dividends + k), b = load (divisors + k);
+        if (b == 0)
+        {
+            flag = 1;
+            store (dst + k, uint8_t (a != 0 ? 255 : 0));
+            return;
+        }
+        float A, D;
+        operands (a, b, A, D);
+        store (dst + k, saturate8u (toInt (A / D)));
+    };
+    for (; i < len && misaligned (dst + i, 8); ++i)
+        exact (i);
+    for (; len - i >= 8; i += 8)
+        for (int k = i; k < i + 8; ++k)
+        {
+            const uint8_t a = load (dividends + k), b = load (divisors + k);
+            float A, D;
+            operands (a, b, A, D);
+            if (b == 0)
+            {
+                flag = 1;
+                D = powTwoFloat (s >= 0 ? 15 : 15 + s);
+            }
+            const float r = reciprocalEstimate (D);
+            const float e = 1.0f - D * r;
+            const float q0 = A * r;
+            const float q1 = q0 + e * q0;
+            store (dst + k, saturate8u (toInt (q1 + (e * e) * q1)));
+        }
+    for (; i < len; ++i)
+        exact (i);
+    return flag;
+}
+
+int SSE_NAME (vecDivInt32ByInt16Scaled) (const int16_t* divisors, const int32_t* dividends, int16_t* dst, int len, int scale)
+{
+    const double f = powTwoDouble (scale);
+    const bool clamp = scale <= 0;
+    int flag = 0, i = 0;
+    auto finish = [&] (int k, int32_t a, int16_t b, double q)
+    {
+        if (b == 0)
+        {
+            flag = 1;
+            store (dst + k, int16ZeroDivisorValue (a));
+        }
+        else
+            store (dst + k, convertClamped (q, clamp));
+    };
+    auto single = [&] (int k)
+    {
+        const int32_t a = load (dividends + k);
+        const int16_t b = load (divisors + k);
+        finish (k, a, b, b == 0 ? 0.0 : (double (a) / double (b)) * f);
+    };
+    for (; i < len && misaligned (dst + i, 8); ++i)
+        single (i);
+    for (; len - i >= 4; i += 4)
+    {
+        int16_t b[4];
+        int32_t a[4];
+        double bd[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            b[k] = load (divisors + i + k);
+            a[k] = load (dividends + i + k);
+            bd[k] = b[k] == 0 ? 1.0 : double (b[k]);
+        }
+        const double g0 = f / (bd[0] * bd[2]), g1 = f / (bd[1] * bd[3]);
+        const double q[4] = { (bd[2] * g0) * double (a[0]), (bd[3] * g1) * double (a[1]),
+                              (bd[0] * g0) * double (a[2]), (bd[1] * g1) * double (a[3]) };
+        for (int k = 0; k < 4; ++k)
+            finish (i + k, a[k], b[k], q[k]);
+    }
+    for (; i < len; ++i)
+        single (i);
+    return flag;
+}
+
+int SSE_NAME (vecDivConstByVecUInt16) (const uint16_t* divisors, uint16_t value, uint16_t* dst, int len)
+{
+    const float c = float (value);
+    int flag = 0, i = 0;
+    auto exact = [&] (int k)
+    {
+        const uint16_t b = load (divisors + k);
+        if (b == 0)
+            flag = 1;
+        store (dst + k, b == 0 ? uint16_t (65535) : saturate16u (toInt (c / float (b))));
+    };
+    for (; i < len && misaligned (dst + i, 16); ++i)
+        exact (i);
+    for (; len - i >= 8; i += 8)
+        for (int k = i; k < i + 8; ++k)
+        {
+            const uint16_t b = load (divisors + k);
+            const float r = reciprocalEstimate (b == 0 ? 1.0f : float (b));
+            const float D = b == 0 ? 1.0f : float (b);
+            const float e = 1.0f - D * r;
+            const float q0 = c * r;
+            const float q1 = q0 + e * q0;
+            const uint16_t q = saturate16u (toInt (q1 + (e * e) * q1));
+            if (b == 0)
+                flag = 1;
+            store (dst + k, b == 0 ? uint16_t (65535) : q);
+        }
+    for (; i < len; ++i)
+        exact (i);
+    return flag;
+}
+} // namespace tavrin::kernels
