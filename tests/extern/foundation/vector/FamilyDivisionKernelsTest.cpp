@@ -674,6 +674,38 @@ TEST (ScaledIntegerDivision, EveryLengthAndOffsetMatchesTheScalarModels)
             }
 }
 
+// Every dividend over small and extreme divisors, exact halves among them, in the estimate paths
+// (the SSE4 build everywhere, the SSE3 build's blocks of 8 on an aligned destination).
+TEST (ScaledIntegerDivision, EveryDividendInTheEstimatePathsMatchesTheModels)
+{
+    std::vector<int16_t> divisors;
+    for (int b = 1; b <= 24; ++b)
+    {
+        divisors.push_back (int16_t (b));
+        divisors.push_back (int16_t (-b));
+    }
+    for (int b : { 64, 127, 128, 255, 256, 1000, 4096, 32767, -32768 })
+        divisors.push_back (int16_t (b));
+    std::vector<int16_t> a (65536), b (65536);
+    for (int i = 0; i < 65536; ++i)
+        a[size_t (i)] = int16_t (i - 32768);
+    alignas (16) static int16_t q[65536];
+    for (int build = 0; build < 2; ++build)
+        for (int scale : { -5, -1, 0, 2 })
+            for (int16_t d : divisors)
+            {
+                std::fill (b.begin(), b.end(), d);
+                kernels[build].vecDivInt16Scaled (b.data(), a.data(), q, 65536, scale);
+                int wrong = 0;
+                for (size_t i = 0; i < 65536; ++i)
+                {
+                    const int16_t expected = build == 0 ? modelInt16Estimate (a[i], d, scale) : modelInt16Block (a[i], d, scale);
+                    wrong += q[i] != expected;
+                }
+                EXPECT_EQ (wrong, 0) << buildNames[build] << " divisor " << d << " scale " << scale;
+            }
+}
+
 TEST (ScaledIntegerDivision, TheListedValues)
 {
     for (int build = 0; build < 2; ++build)
