@@ -162,26 +162,41 @@ namespace
 
     // ---- complex ----------------------------------------------------------------------------------
 
-    // One complex float quotient by the reciprocal estimate and one Newton step; a zero squared
-    // magnitude gives NaN (the numerator's own, or the quiet NaN).
-    inline void divideComplexFloat (const float* b, const float* a, float* dst, int& flag, int lane)
+    // Four complex float quotients (the block step): the reciprocal estimate of the squared
+    // magnitude and one Newton step; a zero squared magnitude gives NaN (the numerator's own, or
+    // the quiet NaN). Returns the lanes whose divisor was zero.
+    inline int divideComplexBlock4 (const float* b, const float* a, float* dst)
     {
-        const float br = load (b), bi = load (b + 1), ar = load (a), ai = load (a + 1);
-        float d = br * br + bi * bi;
-        const float nr = br * ar + ai * bi;
-        const float ni = br * ai - bi * ar;
-        const bool zero = d == 0.0f;
-        if (zero)
-            d = 2.0f;
-        const float r = reciprocalEstimate (d);
-        float s = (2.0f - d * r) * r;
-        if (zero)
-        {
-            flag |= 1 << lane;
-            s = s + floatFrom (0x7FC00000u);
-        }
-        store (dst, nr * s);
-        store (dst + 1, ni * s);
+        const __m128 b01 = _mm_loadu_ps (b), b23 = _mm_loadu_ps (b + 4);
+        const __m128 a01 = _mm_loadu_ps (a), a23 = _mm_loadu_ps (a + 4);
+        const __m128 br = _mm_shuffle_ps (b01, b23, _MM_SHUFFLE (2, 0, 2, 0)), bi = _mm_shuffle_ps (b01, b23, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m128 ar = _mm_shuffle_ps (a01, a23, _MM_SHUFFLE (2, 0, 2, 0)), ai = _mm_shuffle_ps (a01, a23, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m128 nr = _mm_add_ps (_mm_mul_ps (br, ar), _mm_mul_ps (ai, bi));
+        const __m128 ni = _mm_sub_ps (_mm_mul_ps (br, ai), _mm_mul_ps (bi, ar));
+        __m128 d = _mm_add_ps (_mm_mul_ps (br, br), _mm_mul_ps (bi, bi));
+        const __m128 zero = _mm_cmpeq_ps (d, _mm_setzero_ps());
+        const __m128 two = _mm_set1_ps (2.0f);
+        d = _mm_or_ps (_mm_andnot_ps (zero, d), _mm_and_ps (zero, two));
+        const __m128 r = _mm_rcp_ps (d);
+        __m128 s = _mm_mul_ps (_mm_sub_ps (two, _mm_mul_ps (d, r)), r);
+        s = _mm_or_ps (_mm_andnot_ps (zero, s), _mm_and_ps (zero, _mm_castsi128_ps (_mm_set1_epi32 (0x7FC00000))));
+        const __m128 re = _mm_mul_ps (nr, s), im = _mm_mul_ps (ni, s);
+        _mm_storeu_ps (dst, _mm_unpacklo_ps (re, im));
+        _mm_storeu_ps (dst + 4, _mm_unpackhi_ps (re, im));
+        return _mm_movemask_ps (zero);
+    }
+
+    // A short block: the free places hold 2 + 2i over 2 + 2i; only the block's own results are stored.
+    inline int divideComplexShort (const float* b, const float* a, float* dst, int count)
+    {
+        float bs[8], as[8], q[8];
+        for (int k = 0; k < 8; ++k)
+            bs[k] = as[k] = 2.0f;
+        std::memcpy (bs, b, size_t (count) * 8);
+        std::memcpy (as, a, size_t (count) * 8);
+        const int mask = divideComplexBlock4 (bs, as, q);
+        std::memcpy (dst, q, size_t (count) * 8);
+        return mask;
     }
 
     inline void complexNumerator (const double* b, const double* a, double& nr, double& ni, double& d)
@@ -208,20 +223,8 @@ namespace
         return saturate16 (toInt (clampTo (q, -32768.0, 32767.0)));
     }
 
-#if SSE_BUILD_SSE4
-    // Scale -5 and up: reciprocal estimate, one Newton step, scaling and snapping in the exponent field.
-    inline int16_t divideInt16Estimate (int16_t a, int16_t b, int scale)
-    {
-        const float A = float (int32_t (a) * 65536);
-        const float D = b == 0 ? powTwoFloat (scale) : float (int32_t (b) * 65536);
-        const float r = reciprocalEstimate (D);
-        const float r1 = (-(D * r) + 2.0f) * r;
-        float q = A * r1;
-        if (q != 0.0f)
-            q = floatFrom ((bitsOf (q) + uint32_t (-scale) * 0x800000u + 1u) & ~3u);
-        return saturate16 (toInt (q));
-    }
-#else
+#if ! SSE_BUILD_SSE4
+    // Scale -5 and up, head and tail: IEEE single division of the shifted operands.
     inline void int16Operands (int16_t a, int16_t b, int scale, float& A, float& D)
     {
         if (scale >= 0)
@@ -243,23 +246,87 @@ namespace
         return saturate16 (toInt (A / D));
     }
 
-    inline float secondOrderQuotient (float A, float D)
+#endif
+
+    inline __m128i widenLow (__m128i x) { return _mm_srai_epi32 (_mm_unpacklo_epi16 (x, x), 16); }
+    inline __m128i widenHigh (__m128i x) { return _mm_srai_epi32 (_mm_unpackhi_epi16 (x, x), 16); }
+
+    inline __m128 select (__m128 mask, __m128 yes, __m128 no) { return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no)); }
+    inline __m128i select (__m128i mask, __m128i yes, __m128i no) { return _mm_or_si128 (_mm_and_si128 (mask, yes), _mm_andnot_si128 (mask, no)); }
+
+    // Eight 16-bit quotients, four lanes at a time by quotient4 (widened divisors, dividends);
+    // zero divisors take 32767, -32768 or 0 by the dividend's sign. True when one was zero.
+    template <typename Quotient4>
+    inline bool int16Block8 (const int16_t* b, const int16_t* a, int16_t* dst, Quotient4 quotient4)
     {
-        const float r = reciprocalEstimate (D);
-        const float e = 1.0f - D * r;
-        const float q0 = A * r;
-        const float q1 = q0 + e * q0;
-        return q1 + (e * e) * q1;
+        const __m128i bv = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b));
+        const __m128i av = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (a));
+        const __m128i lo = _mm_cvtps_epi32 (quotient4 (widenLow (bv), widenLow (av)));
+        const __m128i hi = _mm_cvtps_epi32 (quotient4 (widenHigh (bv), widenHigh (av)));
+        const __m128i zero = _mm_cmpeq_epi16 (bv, _mm_setzero_si128());
+        const __m128i table = _mm_or_si128 (_mm_and_si128 (_mm_cmpgt_epi16 (av, _mm_setzero_si128()), _mm_set1_epi16 (32767)),
+                                            _mm_and_si128 (_mm_cmplt_epi16 (av, _mm_setzero_si128()), _mm_set1_epi16 (-32768)));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (dst), select (zero, table, _mm_packs_epi32 (lo, hi)));
+        return _mm_movemask_epi8 (zero) != 0;
     }
 
-    inline int16_t divideInt16Block (int16_t a, int16_t b, int scale)
+    // Fewer than 8: the free lanes hold 0 over 1, and only the block's own results are stored.
+    template <typename Quotient4>
+    inline bool int16Short (const int16_t* b, const int16_t* a, int16_t* dst, int count, Quotient4 quotient4)
     {
-        float A, D;
-        int16Operands (a, b, scale, A, D);
-        if (b == 0)
-            D = powTwoFloat (scale >= 0 ? 15 : 15 + scale);
-        const float q = floatFrom ((bitsOf (secondOrderQuotient (A, D)) + 1u) & ~3u);
-        return saturate16 (toInt (q));
+        int16_t bs[8] = { 1, 1, 1, 1, 1, 1, 1, 1 }, as[8] = {}, q[8];
+        std::memcpy (bs, b, size_t (count) * 2);
+        std::memcpy (as, a, size_t (count) * 2);
+        const bool zero = int16Block8 (bs, as, q, quotient4);
+        std::memcpy (dst, q, size_t (count) * 2);
+        return zero;
+    }
+
+#if SSE_BUILD_SSE4
+    // A = a 2^16, D = b 2^16 (a zero divisor: 2^-scale), r1 = (2 - D r) r, q = A r1; scaled by
+    // -scale in the exponent field and snapped, up only from patterns ending in binary 11.
+    inline auto int16EstimateLanes (int scale)
+    {
+        return [scale] (__m128i b32, __m128i a32)
+        {
+            const __m128 A = _mm_cvtepi32_ps (_mm_slli_epi32 (a32, 16));
+            const __m128 zero = _mm_castsi128_ps (_mm_cmpeq_epi32 (b32, _mm_setzero_si128()));
+            const __m128 D = select (zero, _mm_set1_ps (powTwoFloat (scale)), _mm_cvtepi32_ps (_mm_slli_epi32 (b32, 16)));
+            const __m128 r = _mm_rcp_ps (D);
+            const __m128 q = _mm_mul_ps (A, _mm_mul_ps (_mm_sub_ps (_mm_set1_ps (2.0f), _mm_mul_ps (D, r)), r));
+            const __m128i qi = _mm_castps_si128 (q);
+            const __m128i snapped = _mm_and_si128 (_mm_add_epi32 (qi, _mm_set1_epi32 (int32_t (uint32_t (-scale) * 0x800000u + 1u))), _mm_set1_epi32 (~3));
+            const __m128i nonzero = _mm_castps_si128 (_mm_cmpneq_ps (q, _mm_setzero_ps()));
+            return _mm_castsi128_ps (select (nonzero, snapped, qi));
+        };
+    }
+#else
+    // Operands by integer shifts; a zero divisor's D is 2^-15 (2^(-15 - scale) below 0); the
+    // second-order quotient with its last two bits snapped.
+    inline auto int16BlockLanes (int scale)
+    {
+        return [scale] (__m128i b32, __m128i a32)
+        {
+            __m128 A, D;
+            if (scale >= 0)
+            {
+                D = _mm_cvtepi32_ps (_mm_sll_epi32 (b32, _mm_cvtsi32_si128 (scale)));
+                A = _mm_cvtepi32_ps (a32);
+            }
+            else
+            {
+                D = _mm_cvtepi32_ps (b32);
+                A = _mm_cvtepi32_ps (_mm_sll_epi32 (a32, _mm_cvtsi32_si128 (-scale)));
+            }
+            const __m128 zero = _mm_castsi128_ps (_mm_cmpeq_epi32 (b32, _mm_setzero_si128()));
+            D = select (zero, _mm_set1_ps (powTwoFloat (scale >= 0 ? 15 : 15 + scale)), D);
+            const __m128 r = _mm_rcp_ps (D);
+            const __m128 e = _mm_sub_ps (_mm_set1_ps (1.0f), _mm_mul_ps (D, r));
+            const __m128 q0 = _mm_mul_ps (A, r);
+            const __m128 q1 = _mm_add_ps (q0, _mm_mul_ps (e, q0));
+            const __m128 q = _mm_add_ps (q1, _mm_mul_ps (_mm_mul_ps (e, e), q1));
+            return _mm_castsi128_ps (_mm_and_si128 (_mm_add_epi32 (_mm_castps_si128 (q), _mm_set1_epi32 (1)), _mm_set1_epi32 (~3)));
+        };
     }
 #endif
 
@@ -304,12 +371,17 @@ int SSE_NAME (cplxDiv) (const float* divisors, const float* dividends, float* ds
     int flag = 0, i = 0;
     if (! misaligned (dst, 16, 8))
     {
-        divideComplexFloat (divisors, dividends, dst, flag, 0);
+        flag |= divideComplexShort (divisors, dividends, dst, 1);
         i = 1;
     }
-    // Blocks of four, then one of two and one of one: every element's result is its own.
-    for (; i < len; ++i)
-        divideComplexFloat (divisors + 2 * i, dividends + 2 * i, dst + 2 * i, flag, i & 3);
+    for (; len - i >= 4; i += 4)
+        flag |= divideComplexBlock4 (divisors + 2 * i, dividends + 2 * i, dst + 2 * i);
+    for (int step = 2; step >= 1; step /= 2)
+        if (len - i >= step)
+        {
+            flag |= divideComplexShort (divisors + 2 * i, dividends + 2 * i, dst + 2 * i, step);
+            i += step;
+        }
     return flag;
 }
 
@@ -403,17 +475,16 @@ int SSE_NAME (vecDivInt16Scaled) (const int16_t* divisors, const int16_t* divide
         return flag;
     }
 #if SSE_BUILD_SSE4
-    // Every block (head to the 16-byte boundary, blocks of 16, partial blocks) uses the same arithmetic.
-    for (int i = 0; i < len; ++i)
-    {
-        const int16_t a = load (dividends + i), b = load (divisors + i);
-        if (b == 0)
-            zeroDivisor (i, a);
-        else
-            store (dst + i, divideInt16Estimate (a, b, scale));
-    }
+    // The head to the 16-byte boundary, blocks of 16 and the partial blocks share the arithmetic.
+    const auto lanes = int16EstimateLanes (scale);
+    int i = 0;
+    for (; len - i >= 8; i += 8)
+        flag |= int16Block8 (divisors + i, dividends + i, dst + i, lanes) ? 1 : 0;
+    if (i < len)
+        flag |= int16Short (divisors + i, dividends + i, dst + i, len - i, lanes) ? 1 : 0;
 #else
     // Exact division up to the destination's 16-byte boundary and after the last block of 8.
+    const auto lanes = int16BlockLanes (scale);
     int i = 0;
     auto exact = [&] (int k)
     {
@@ -426,15 +497,7 @@ int SSE_NAME (vecDivInt16Scaled) (const int16_t* divisors, const int16_t* divide
     for (; i < len && misaligned (dst + i, 16); ++i)
         exact (i);
     for (; len - i >= 8; i += 8)
-        for (int k = i; k < i + 8; ++k)
-        {
-            const int16_t a = load (dividends + k), b = load (divisors + k);
-            const int16_t q = divideInt16Block (a, b, scale);
-            if (b == 0)
-                zeroDivisor (k, a);
-            else
-                store (dst + k, q);
-        }
+        flag |= int16Block8 (divisors + i, dividends + i, dst + i, lanes) ? 1 : 0;
     for (; i < len; ++i)
         exact (i);
 #endif

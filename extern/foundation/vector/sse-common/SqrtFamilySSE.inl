@@ -86,28 +86,25 @@ namespace
         return x < 0.0;
     }
 
-    // x normal, finite and above 2^-1022: m in [0.5, 2) keeps the exponent's lowest bit, two Newton
-    // steps on the single-precision estimate, a last one on the root itself, k back in the exponent.
-    inline double rootByNewton (double x)
+    // Two lanes of x normal, finite and above 2^-1022: m in [0.5, 2) keeps the exponent's lowest
+    // bit, two Newton steps on the single-precision estimate, a last one on the root itself, then
+    // k = (exponent of x - exponent of m) / 2 back into the exponent field.
+    inline __m128d rootByNewton (__m128d x)
     {
-        const uint64_t u = bitsOf (x);
-        const uint64_t e = (u >> 52) & 0x7FF;
-        const uint64_t me = 0x3FE | (e & 1);
-        const double m = doubleFrom ((u & 0x000FFFFFFFFFFFFFull) | (me << 52));
-        const int64_t k = (int64_t (e) - int64_t (me)) / 2;
-        const float mf = float (m);
-        const float r0 = rootEstimate (mf);
-        const float r1f = (r0 * r0 * mf - 3.0f) * (-0.5f * r0);
-        const double r1 = double (r1f);
-        const double r2 = (r1 * r1 * m - 3.0) * (-0.5 * r1);
-        const double s = m * r2;
-        const double root = (r2 * s - 3.0) * (-0.5 * s);
-        return doubleFrom (bitsOf (root) + uint64_t (k) * (uint64_t (1) << 52));
-    }
-
-    inline bool needsExactRoot (double x)
-    {
-        return ! (x > smallestNormalDouble) || x == doubleFrom (0x7FF0000000000000ull);
+        const __m128i u = _mm_castpd_si128 (x);
+        const __m128d m = _mm_castsi128_pd (_mm_or_si128 (_mm_and_si128 (u, _mm_set1_epi64x (0x001FFFFFFFFFFFFFll)),
+                                                          _mm_set1_epi64x (0x3FE0000000000000ll)));
+        const __m128i kBits = _mm_sub_epi64 (_mm_and_si128 (_mm_srli_epi64 (u, 1), _mm_set1_epi64x (0x3FF0000000000000ll)),
+                                             _mm_set1_epi64x (0x1FF0000000000000ll));
+        const __m128 mf = _mm_cvtpd_ps (m);
+        const __m128 r0 = _mm_rsqrt_ps (mf);
+        const __m128 r1f = _mm_mul_ps (_mm_sub_ps (_mm_mul_ps (_mm_mul_ps (r0, r0), mf), _mm_set1_ps (3.0f)), _mm_mul_ps (_mm_set1_ps (-0.5f), r0));
+        const __m128d r1 = _mm_cvtps_pd (r1f);
+        const __m128d three = _mm_set1_pd (3.0), minusHalf = _mm_set1_pd (-0.5);
+        const __m128d r2 = _mm_mul_pd (_mm_sub_pd (_mm_mul_pd (_mm_mul_pd (r1, r1), m), three), _mm_mul_pd (minusHalf, r1));
+        const __m128d s = _mm_mul_pd (m, r2);
+        const __m128d root = _mm_mul_pd (_mm_sub_pd (_mm_mul_pd (r2, s), three), _mm_mul_pd (minusHalf, s));
+        return _mm_castsi128_pd (_mm_add_epi64 (_mm_castpd_si128 (root), kBits));
     }
 
     // ---- complex floats ------------------------------------------------------------------------------
@@ -320,20 +317,22 @@ int SSE_NAME (vecSqrtF64Kernel) (const double* src, double* dst, int len)
         negative |= rootOne (src, dst);
         i = 1;
     }
+    // Blocks of 4: exact roots for the whole block when an element is at most 2^-1022, +inf or NaN.
+    const __m128d smallest = _mm_set1_pd (smallestNormalDouble), inf = _mm_set1_pd (doubleFrom (0x7FF0000000000000ull));
     for (; len - i >= 4; i += 4)
     {
-        double x[4];
-        bool exact = false;
-        for (int k = 0; k < 4; ++k)
+        const __m128d x0 = _mm_loadu_pd (src + i), x1 = _mm_loadu_pd (src + i + 2);
+        const __m128d ordinary = _mm_and_pd (_mm_and_pd (_mm_cmpgt_pd (x0, smallest), _mm_cmpgt_pd (x1, smallest)),
+                                             _mm_and_pd (_mm_cmpneq_pd (x0, inf), _mm_cmpneq_pd (x1, inf)));
+        if (_mm_movemask_pd (ordinary) == 3)
         {
-            x[k] = load (src + i + k);
-            exact = exact || needsExactRoot (x[k]);
+            const __m128d y0 = rootByNewton (x0), y1 = rootByNewton (x1);
+            _mm_storeu_pd (dst + i, y0);
+            _mm_storeu_pd (dst + i + 2, y1);
         }
-        for (int k = 0; k < 4; ++k)
-            if (exact)
+        else
+            for (int k = 0; k < 4; ++k)
                 negative |= rootOne (src + i + k, dst + i + k);
-            else
-                store (dst + i + k, rootByNewton (x[k]));
     }
     for (; i < len; ++i)
         negative |= rootOne (src + i, dst + i);
