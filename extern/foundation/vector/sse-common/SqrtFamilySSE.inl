@@ -129,58 +129,102 @@ namespace
         placeRoot (t, u, bySignBits ? signBit (a) : a < 0.0f, bySignBits ? signBit (b) : b < 0.0f, dst);
     }
 
-#if SSE_BUILD_SSE4
-    inline void complexRootEstimate (float a, float b, float* dst)
+    inline __m128 selectPs (__m128 mask, __m128 yes, __m128 no) { return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no)); }
+
+    struct Parts4
     {
-        const float ah = a * 0.5f, bh = b * 0.5f;
-        const float q = ah * ah + bh * bh;
-        if (q < smallestNormalFloat)
-        {
-            placeRoot (0.0f, 0.0f, false, b < 0.0f, dst);
-            return;
-        }
-        const float r = rootEstimate (q);
-        const float n = q * r;
-        const float magnitude = (0.5f * n) * (3.0f - r * n);
-        const float w = absOf (ah) + magnitude;
-        const float rho = rootEstimate (w);
-        const float R = (0.5f * rho) * (3.0f - w * rho * rho);
-        placeRoot (w * R, absOf (bh) * R, a < 0.0f, b < 0.0f, dst);
+        __m128 a, b;
+    };
+
+    // Four interleaved values as their real and imaginary parts, and back.
+    inline Parts4 loadParts (const float* z)
+    {
+        const __m128 z01 = _mm_loadu_ps (z), z23 = _mm_loadu_ps (z + 4);
+        return { _mm_shuffle_ps (z01, z23, _MM_SHUFFLE (2, 0, 2, 0)), _mm_shuffle_ps (z01, z23, _MM_SHUFFLE (3, 1, 3, 1)) };
+    }
+
+    inline void storeParts (float* z, __m128 re, __m128 im)
+    {
+        _mm_storeu_ps (z, _mm_unpacklo_ps (re, im));
+        _mm_storeu_ps (z + 4, _mm_unpackhi_ps (re, im));
+    }
+
+    inline __m128 halfSquaredMagnitude4 (const Parts4& z)
+    {
+        const __m128 half = _mm_set1_ps (0.5f);
+        const __m128 ah = _mm_mul_ps (z.a, half), bh = _mm_mul_ps (z.b, half);
+        return _mm_add_ps (_mm_mul_ps (ah, ah), _mm_mul_ps (bh, bh));
+    }
+
+    // A group of fewer than 4 values: the free places repeat the first value.
+    template <typename Group>
+    inline void shortGroup (const float* src, float* dst, int count, Group group)
+    {
+        float zs[8], rs[8];
+        for (int k = 0; k < 4; ++k)
+            std::memcpy (zs + 2 * k, src + 2 * (k < count ? k : 0), 8);
+        group (zs, rs);
+        std::memcpy (dst, rs, size_t (count) * 8);
+    }
+
+#if SSE_BUILD_SSE4
+    // Four values by the estimate: |z'| = (0.5 n) (3 - r n) with n = q r, R = (0.5 rho) (3 - w rho^2),
+    // t = w R, u = |b'| R; q below the smallest normal float gives 0 (the imaginary zero negated
+    // for b below zero). Signs by comparison: -0 is not negative.
+    inline void complexRootEstimate4 (const float* src, float* dst)
+    {
+        const Parts4 z = loadParts (src);
+        const __m128 half = _mm_set1_ps (0.5f), three = _mm_set1_ps (3.0f);
+        const __m128 sign = _mm_set1_ps (-0.0f), zero = _mm_setzero_ps();
+        const __m128 q = halfSquaredMagnitude4 (z);
+        const __m128 r = _mm_rsqrt_ps (q);
+        const __m128 n = _mm_mul_ps (q, r);
+        const __m128 magnitude = _mm_mul_ps (_mm_mul_ps (half, n), _mm_sub_ps (three, _mm_mul_ps (r, n)));
+        const __m128 w = _mm_add_ps (_mm_andnot_ps (sign, _mm_mul_ps (z.a, half)), magnitude);
+        const __m128 rho = _mm_rsqrt_ps (w);
+        const __m128 R = _mm_mul_ps (_mm_mul_ps (half, rho), _mm_sub_ps (three, _mm_mul_ps (_mm_mul_ps (w, rho), rho)));
+        const __m128 t = _mm_mul_ps (w, R), u = _mm_mul_ps (_mm_andnot_ps (sign, _mm_mul_ps (z.b, half)), R);
+        const __m128 aNegative = _mm_cmplt_ps (z.a, zero), bNegative = _mm_and_ps (_mm_cmplt_ps (z.b, zero), sign);
+        const __m128 tiny = _mm_cmplt_ps (q, _mm_set1_ps (smallestNormalFloat));
+        const __m128 re = _mm_andnot_ps (tiny, selectPs (aNegative, u, t));
+        const __m128 im = _mm_xor_ps (_mm_andnot_ps (tiny, selectPs (aNegative, t, u)), bNegative);
+        storeParts (dst, re, im);
     }
 #else
-    inline float halfSquaredMagnitude (const float* z)
+    // Four values by the estimate, Newton forms |z'| = (-0.5 q r) (q r^2 - 3) and
+    // R = (rho^2 w - 3) (-0.5 rho); placed by the sign bits (-0 counts as negative).
+    inline void complexRootBlockEstimate4 (const float* src, float* dst)
     {
-        const float ah = load (z) * 0.5f, bh = load (z + 1) * 0.5f;
-        return ah * ah + bh * bh;
+        const Parts4 z = loadParts (src);
+        const __m128 half = _mm_set1_ps (0.5f), minusHalf = _mm_set1_ps (-0.5f), three = _mm_set1_ps (3.0f);
+        const __m128 sign = _mm_set1_ps (-0.0f);
+        const __m128 q = halfSquaredMagnitude4 (z);
+        const __m128 r = _mm_rsqrt_ps (q);
+        const __m128 qr = _mm_mul_ps (q, r);
+        const __m128 magnitude = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (minusHalf, q), r), _mm_sub_ps (_mm_mul_ps (qr, r), three));
+        const __m128 w = _mm_add_ps (_mm_andnot_ps (sign, _mm_mul_ps (z.a, half)), magnitude);
+        const __m128 rho = _mm_rsqrt_ps (w);
+        const __m128 R = _mm_mul_ps (_mm_sub_ps (_mm_mul_ps (_mm_mul_ps (rho, rho), w), three), _mm_mul_ps (minusHalf, rho));
+        const __m128 t = _mm_mul_ps (w, R), u = _mm_mul_ps (_mm_andnot_ps (sign, _mm_mul_ps (z.b, half)), R);
+        const __m128 aNegative = _mm_castsi128_ps (_mm_srai_epi32 (_mm_castps_si128 (z.a), 31));
+        storeParts (dst, selectPs (aNegative, u, t), _mm_xor_ps (selectPs (aNegative, t, u), _mm_and_ps (z.b, sign)));
     }
 
-    inline void complexRootBlockEstimate (float a, float b, float* dst)
-    {
-        const float ah = a * 0.5f, bh = b * 0.5f;
-        const float q = ah * ah + bh * bh;
-        const float r = rootEstimate (q);
-        const float magnitude = (-0.5f * q * r) * (q * r * r - 3.0f);
-        const float w = absOf (ah) + magnitude;
-        const float rho = rootEstimate (w);
-        const float R = (rho * rho * w - 3.0f) * (-0.5f * rho);
-        placeRoot (w * R, absOf (bh) * R, signBit (a), signBit (b), dst);
-    }
-
-    // Blocks of 8 (the last one filled up with copies of its own values, so only they decide):
+    // A block of 8 (the last one filled up with copies of its own values, so only they decide):
     // exact for the whole block when a value's q is below the smallest normal float.
-    inline void complexRootBlock (const float* src, float* dst, int count)
+    inline void complexRootBlock8 (const float* src, float* dst)
     {
-        bool exact = false;
-        for (int k = 0; k < count; ++k)
-            exact = exact || halfSquaredMagnitude (src + 2 * k) < smallestNormalFloat;
-        for (int k = 0; k < count; ++k)
+        const __m128 smallest = _mm_set1_ps (smallestNormalFloat);
+        const __m128 tiny = _mm_or_ps (_mm_cmplt_ps (halfSquaredMagnitude4 (loadParts (src)), smallest),
+                                       _mm_cmplt_ps (halfSquaredMagnitude4 (loadParts (src + 8)), smallest));
+        if (_mm_movemask_ps (tiny) == 0)
         {
-            const float a = load (src + 2 * k), b = load (src + 2 * k + 1);
-            if (exact)
-                complexRootExact (a, b, dst + 2 * k, true);
-            else
-                complexRootBlockEstimate (a, b, dst + 2 * k);
+            complexRootBlockEstimate4 (src, dst);
+            complexRootBlockEstimate4 (src + 8, dst + 8);
+            return;
         }
+        for (int k = 0; k < 8; ++k)
+            complexRootExact (load (src + 2 * k), load (src + 2 * k + 1), dst + 2 * k, true);
     }
 #endif
 
@@ -343,9 +387,21 @@ int SSE_NAME (vecSqrtF64Kernel) (const double* src, double* dst, int len)
 void SSE_NAME (cplxSqrtKernel) (const float* src, float* dst, int len)
 {
 #if SSE_BUILD_SSE4
-    // Head, groups of 4, a pair and a single value: one method everywhere.
-    for (int i = 0; i < len; ++i)
-        complexRootEstimate (load (src + 2 * i), load (src + 2 * i + 1), dst + 2 * i);
+    // The head value, groups of 4, a pair and a single value: one method everywhere.
+    int i = 0;
+    if ((reinterpret_cast<uintptr_t> (dst) & 15) == 8)
+    {
+        shortGroup (src, dst, 1, complexRootEstimate4);
+        i = 1;
+    }
+    for (; len - i >= 4; i += 4)
+        complexRootEstimate4 (src + 2 * i, dst + 2 * i);
+    for (int step = 2; step >= 1; step /= 2)
+        if (len - i >= step)
+        {
+            shortGroup (src + 2 * i, dst + 2 * i, step, complexRootEstimate4);
+            i += step;
+        }
 #else
     int i = 0;
     if ((reinterpret_cast<uintptr_t> (dst) & 15) == 8)
@@ -362,8 +418,17 @@ void SSE_NAME (cplxSqrtKernel) (const float* src, float* dst, int len)
             complexRootExact (a, b, dst, false);
         i = 1;
     }
-    for (; i < len; i += 8)
-        complexRootBlock (src + 2 * i, dst + 2 * i, len - i < 8 ? len - i : 8);
+    for (; len - i >= 8; i += 8)
+        complexRootBlock8 (src + 2 * i, dst + 2 * i);
+    if (i < len)
+    {
+        const int count = len - i;
+        float zs[16], rs[16];
+        for (int k = 0; k < 8; ++k)
+            std::memcpy (zs + 2 * k, src + 2 * (i + k % count), 8);
+        complexRootBlock8 (zs, rs);
+        std::memcpy (dst + 2 * i, rs, size_t (count) * 8);
+    }
 #endif
 }
 
