@@ -347,6 +347,57 @@ namespace
     {
         return saturate16 (toInt (clamp ? clampTo (x, -32768.0, 32767.0) : x));
     }
+    inline __m128 secondOrderQuotient4 (__m128 A, __m128 D)
+    {
+        const __m128 r = _mm_rcp_ps (D);
+        const __m128 e = _mm_sub_ps (_mm_set1_ps (1.0f), _mm_mul_ps (D, r));
+        const __m128 q0 = _mm_mul_ps (A, r);
+        const __m128 q1 = _mm_add_ps (q0, _mm_mul_ps (e, q0));
+        return _mm_add_ps (q1, _mm_mul_ps (_mm_mul_ps (e, e), q1));
+    }
+
+    // Eight unsigned bytes' quotients by the estimate; a zero divisor's D is 2^-15 (2^(-15 - s)
+    // below 0), which drives its quotient to 255, or 0 for a zero dividend. True when one was zero.
+    inline bool uint8Block8 (const uint8_t* b, const uint8_t* a, uint8_t* dst, int s)
+    {
+        const __m128i zeroBytes = _mm_setzero_si128();
+        const __m128i bv = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (b)), zeroBytes);
+        const __m128i av = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (a)), zeroBytes);
+        const __m128 zeroD = _mm_set1_ps (powTwoFloat (s >= 0 ? 15 : 15 + s));
+        const __m128i shift = _mm_cvtsi32_si128 (s >= 0 ? s : -s);
+        __m128i q[2];
+        for (int half = 0; half < 2; ++half)
+        {
+            const __m128i b32 = half == 0 ? _mm_unpacklo_epi16 (bv, zeroBytes) : _mm_unpackhi_epi16 (bv, zeroBytes);
+            const __m128i a32 = half == 0 ? _mm_unpacklo_epi16 (av, zeroBytes) : _mm_unpackhi_epi16 (av, zeroBytes);
+            const __m128 D = _mm_cvtepi32_ps (s >= 0 ? _mm_sll_epi32 (b32, shift) : b32);
+            const __m128 A = _mm_cvtepi32_ps (s >= 0 ? a32 : _mm_sll_epi32 (a32, shift));
+            const __m128 zero = _mm_castsi128_ps (_mm_cmpeq_epi32 (b32, zeroBytes));
+            q[half] = _mm_cvtps_epi32 (secondOrderQuotient4 (A, select (zero, zeroD, D)));
+        }
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (dst), _mm_packus_epi16 (_mm_packs_epi32 (q[0], q[1]), zeroBytes));
+        return _mm_movemask_epi8 (_mm_cmpeq_epi16 (bv, zeroBytes)) != 0;
+    }
+
+    // Eight quotients c / b by the estimate, zero divisors computed as 1 and given 65535.
+    inline bool uint16Block8 (const uint16_t* b, __m128 c, uint16_t* dst)
+    {
+        const __m128i zeroWords = _mm_setzero_si128();
+        const __m128i bv = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b));
+        const __m128i zero = _mm_cmpeq_epi16 (bv, zeroWords);
+        const __m128i bOrOne = _mm_or_si128 (bv, _mm_and_si128 (zero, _mm_set1_epi16 (1)));
+        __m128i q[2];
+        for (int half = 0; half < 2; ++half)
+        {
+            const __m128i b32 = half == 0 ? _mm_unpacklo_epi16 (bOrOne, zeroWords) : _mm_unpackhi_epi16 (bOrOne, zeroWords);
+            // Saturation to [0, 65535] through the signed pack: offset by 32768 and back.
+            q[half] = _mm_sub_epi32 (_mm_cvtps_epi32 (secondOrderQuotient4 (c, _mm_cvtepi32_ps (b32))), _mm_set1_epi32 (32768));
+        }
+        const __m128i packed = _mm_add_epi16 (_mm_packs_epi32 (q[0], q[1]), _mm_set1_epi16 (-32768));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (dst), _mm_or_si128 (packed, zero));
+        return _mm_movemask_epi8 (zero) != 0;
+    }
+
 } // namespace
 
 // ---- doubles and complex -------------------------------------------------------------------------
@@ -586,22 +637,7 @@ int SSE_NAME (vecDivUInt8Scaled) (const uint8_t* divisors, const uint8_t* divide
     for (; i < len && misaligned (dst + i, 8); ++i)
         exact (i);
     for (; len - i >= 8; i += 8)
-        for (int k = i; k < i + 8; ++k)
-        {
-            const uint8_t a = load (dividends + k), b = load (divisors + k);
-            float A, D;
-            operands (a, b, A, D);
-            if (b == 0)
-            {
-                flag = 1;
-                D = powTwoFloat (s >= 0 ? 15 : 15 + s);
-            }
-            const float r = reciprocalEstimate (D);
-            const float e = 1.0f - D * r;
-            const float q0 = A * r;
-            const float q1 = q0 + e * q0;
-            store (dst + k, saturate8u (toInt (q1 + (e * e) * q1)));
-        }
+        flag |= uint8Block8 (divisors + i, dividends + i, dst + i, s) ? 1 : 0;
     for (; i < len; ++i)
         exact (i);
     return flag;
@@ -665,20 +701,9 @@ int SSE_NAME (vecDivConstByVecUInt16) (const uint16_t* divisors, uint16_t value,
     };
     for (; i < len && misaligned (dst + i, 16); ++i)
         exact (i);
+    const __m128 cv = _mm_set1_ps (c);
     for (; len - i >= 8; i += 8)
-        for (int k = i; k < i + 8; ++k)
-        {
-            const uint16_t b = load (divisors + k);
-            const float r = reciprocalEstimate (b == 0 ? 1.0f : float (b));
-            const float D = b == 0 ? 1.0f : float (b);
-            const float e = 1.0f - D * r;
-            const float q0 = c * r;
-            const float q1 = q0 + e * q0;
-            const uint16_t q = saturate16u (toInt (q1 + (e * e) * q1));
-            if (b == 0)
-                flag = 1;
-            store (dst + k, b == 0 ? uint16_t (65535) : q);
-        }
+        flag |= uint16Block8 (divisors + i, cv, dst + i) ? 1 : 0;
     for (; i < len; ++i)
         exact (i);
     return flag;
