@@ -398,6 +398,55 @@ namespace
         return _mm_movemask_epi8 (zero) != 0;
     }
 
+    inline __m128i loadPairInt32 (const int32_t* p) { return _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)); }
+
+    // 32767, -32768 or 0 (32-bit lanes: INT32_MAX, INT32_MIN, 0) by the sign of a.
+    inline __m128i zeroDivisorTable32 (__m128i a)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        return _mm_or_si128 (_mm_and_si128 (_mm_cmpgt_epi32 (a, zero), _mm_set1_epi32 (INT32_MAX)),
+                             _mm_and_si128 (_mm_cmplt_epi32 (a, zero), _mm_set1_epi32 (INT32_MIN)));
+    }
+
+    // Two 32-bit quotients (a f) / b, clamped and converted; zero divisors divide by 1 and take
+    // the table value.
+    inline bool int32Pair (const int32_t* b, const int32_t* a, int32_t* dst, __m128d f)
+    {
+        const __m128i bi = loadPairInt32 (b), ai = loadPairInt32 (a);
+        const __m128i zero = _mm_cmpeq_epi32 (bi, _mm_setzero_si128());
+        const __m128d bd = _mm_cvtepi32_pd (_mm_or_si128 (bi, _mm_and_si128 (zero, _mm_set1_epi32 (1))));
+        __m128d q = _mm_div_pd (_mm_mul_pd (_mm_cvtepi32_pd (ai), f), bd);
+        q = _mm_min_pd (_mm_max_pd (q, _mm_set1_pd (-2147483648.0)), _mm_set1_pd (2147483647.0));
+        const __m128i r = select (zero, zeroDivisorTable32 (ai), _mm_cvtpd_epi32 (q));
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (dst), r);
+        return (_mm_movemask_epi8 (zero) & 0xFF) != 0;
+    }
+
+    // Four 16-bit quotients of 32-bit dividends: one division for two pairs of divisors,
+    // g = f / (b0 b2, b1 b3); q = (b2 g0, b3 g1, b0 g0, b1 g1) a.
+    inline bool mixedBlock4 (const int16_t* b, const int32_t* a, int16_t* dst, __m128d f, bool clamp)
+    {
+        const __m128i b16 = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (b));
+        const __m128i b32 = _mm_srai_epi32 (_mm_unpacklo_epi16 (b16, b16), 16);
+        const __m128i zero = _mm_cmpeq_epi32 (b32, _mm_setzero_si128());
+        const __m128i bOrOne = _mm_or_si128 (b32, _mm_and_si128 (zero, _mm_set1_epi32 (1)));
+        const __m128d b01 = _mm_cvtepi32_pd (bOrOne), b23 = _mm_cvtepi32_pd (_mm_srli_si128 (bOrOne, 8));
+        const __m128i av = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (a));
+        const __m128d a01 = _mm_cvtepi32_pd (av), a23 = _mm_cvtepi32_pd (_mm_srli_si128 (av, 8));
+        const __m128d g = _mm_div_pd (f, _mm_mul_pd (b01, b23));
+        __m128d q01 = _mm_mul_pd (_mm_mul_pd (b23, g), a01), q23 = _mm_mul_pd (_mm_mul_pd (b01, g), a23);
+        if (clamp)
+        {
+            const __m128d lo = _mm_set1_pd (-32768.0), hi = _mm_set1_pd (32767.0);
+            q01 = _mm_min_pd (_mm_max_pd (q01, lo), hi);
+            q23 = _mm_min_pd (_mm_max_pd (q23, lo), hi);
+        }
+        const __m128i q = _mm_unpacklo_epi64 (_mm_cvtpd_epi32 (q01), _mm_cvtpd_epi32 (q23));
+        const __m128i r = select (zero, zeroDivisorTable32 (av), q);
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (dst), _mm_packs_epi32 (r, r));
+        return _mm_movemask_epi8 (zero) != 0;
+    }
+
 } // namespace
 
 // ---- doubles and complex -------------------------------------------------------------------------
@@ -489,19 +538,27 @@ int SSE_NAME (cplxDivDouble) (const double* divisors, const double* dividends, d
 int SSE_NAME (vecDivInt32Scaled) (const int32_t* divisors, const int32_t* dividends, int32_t* dst, int len, int scale)
 {
     const double f = powTwoDouble (scale);
-    int flag = 0;
-    for (int i = 0; i < len; ++i)
+    int flag = 0, i = 0;
+    auto single = [&] (int k)
     {
-        const int32_t a = load (dividends + i), b = load (divisors + i);
+        const int32_t a = load (dividends + k), b = load (divisors + k);
         if (b == 0)
         {
             flag = 1;
-            store (dst + i, int32ZeroDivisorValue (a));
-            continue;
+            store (dst + k, int32ZeroDivisorValue (a));
+            return;
         }
         const double q = (double (a) * f) / double (b);
-        store (dst + i, toInt (clampTo (q, -2147483648.0, 2147483647.0)));
-    }
+        store (dst + k, toInt (clampTo (q, -2147483648.0, 2147483647.0)));
+    };
+    // Single elements to the 8-byte boundary, pairs, a last single one: every lane alike.
+    for (; i < len && misaligned (dst + i, 8); ++i)
+        single (i);
+    const __m128d fv = _mm_set1_pd (f);
+    for (; len - i >= 2; i += 2)
+        flag |= int32Pair (divisors + i, dividends + i, dst + i, fv) ? 1 : 0;
+    for (; i < len; ++i)
+        single (i);
     return flag;
 }
 
@@ -666,23 +723,9 @@ int SSE_NAME (vecDivInt32ByInt16Scaled) (const int16_t* divisors, const int32_t*
     };
     for (; i < len && misaligned (dst + i, 8); ++i)
         single (i);
+    const __m128d fv = _mm_set1_pd (f);
     for (; len - i >= 4; i += 4)
-    {
-        int16_t b[4];
-        int32_t a[4];
-        double bd[4];
-        for (int k = 0; k < 4; ++k)
-        {
-            b[k] = load (divisors + i + k);
-            a[k] = load (dividends + i + k);
-            bd[k] = b[k] == 0 ? 1.0 : double (b[k]);
-        }
-        const double g0 = f / (bd[0] * bd[2]), g1 = f / (bd[1] * bd[3]);
-        const double q[4] = { (bd[2] * g0) * double (a[0]), (bd[3] * g1) * double (a[1]),
-                              (bd[0] * g0) * double (a[2]), (bd[1] * g1) * double (a[3]) };
-        for (int k = 0; k < 4; ++k)
-            finish (i + k, a[k], b[k], q[k]);
-    }
+        flag |= mixedBlock4 (divisors + i, dividends + i, dst + i, fv, clamp) ? 1 : 0;
     for (; i < len; ++i)
         single (i);
     return flag;
