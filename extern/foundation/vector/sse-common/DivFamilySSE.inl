@@ -641,11 +641,17 @@ void SSE_NAME (vecDivByConstInt16Scaled) (const int16_t* src, int16_t value, int
     const float f = powTwoFloat (scale) / float (value);
     // Clamped to the floats that convert (2147483520 is the largest below 2^31), so the product
     // 2^31 of -32768 and f = -65536 saturates to 32767 too.
-    for (int i = 0; i < len; ++i)
+    auto one = [f] (int16_t x) { return saturate16 (toInt (clampTo (float (x) * f, -2147483648.0f, 2147483520.0f))); };
+    const __m128 fv = _mm_set1_ps (f), lo = _mm_set1_ps (-2147483648.0f), hi = _mm_set1_ps (2147483520.0f);
+    auto four = [&] (__m128i x32) { return _mm_cvtps_epi32 (_mm_min_ps (_mm_max_ps (_mm_mul_ps (_mm_cvtepi32_ps (x32), fv), lo), hi)); };
+    int i = 0;
+    for (; len - i >= 8; i += 8)
     {
-        const float q = float (load (src + i)) * f;
-        store (dst + i, saturate16 (toInt (clampTo (q, -2147483648.0f, 2147483520.0f))));
+        const __m128i x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + i));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (dst + i), _mm_packs_epi32 (four (widenLow (x)), four (widenHigh (x))));
     }
+    for (; i < len; ++i)
+        store (dst + i, one (load (src + i)));
 }
 
 void SSE_NAME (cplxDivByConstInt16Scaled) (const int16_t* src, uint32_t value, int16_t* dst, int len, int scale)
@@ -664,7 +670,19 @@ void SSE_NAME (cplxDivByConstInt16Scaled) (const int16_t* src, uint32_t value, i
 void SSE_NAME (vecDivByConstUInt8Scaled) (const uint8_t* src, uint8_t value, uint8_t* dst, int len, int scale)
 {
     const float f = powTwoFloat (scale) / float (value);
-    for (int i = 0; i < len; ++i)
+    const __m128 fv = _mm_set1_ps (f);
+    const __m128i zero = _mm_setzero_si128();
+    auto four = [&] (__m128i x32) { return _mm_cvtps_epi32 (_mm_mul_ps (_mm_cvtepi32_ps (x32), fv)); };
+    int i = 0;
+    for (; len - i >= 16; i += 16)
+    {
+        const __m128i x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + i));
+        const __m128i lo = _mm_unpacklo_epi8 (x, zero), hi = _mm_unpackhi_epi8 (x, zero);
+        const __m128i q0 = _mm_packs_epi32 (four (_mm_unpacklo_epi16 (lo, zero)), four (_mm_unpackhi_epi16 (lo, zero)));
+        const __m128i q1 = _mm_packs_epi32 (four (_mm_unpacklo_epi16 (hi, zero)), four (_mm_unpackhi_epi16 (hi, zero)));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (dst + i), _mm_packus_epi16 (q0, q1));
+    }
+    for (; i < len; ++i)
         store (dst + i, saturate8u (toInt (float (load (src + i)) * f)));
 }
 

@@ -964,11 +964,15 @@ TEST (ScaledIntegerDivisionByConstant, TheListedValues)
     for (int build = 0; build < 2; ++build)
     {
         const auto& k = kernels[build];
+        // In a block and alone: 17 copies, every one the same.
         auto c16 = [&] (int16_t x, int16_t v, int scale)
         {
-            int16_t q;
-            k.vecDivByConstInt16Scaled (&x, v, &q, 1, scale);
-            return q;
+            int16_t xs[17], q[17];
+            std::fill (xs, xs + 17, x);
+            k.vecDivByConstInt16Scaled (xs, v, q, 17, scale);
+            for (int i = 1; i < 17; ++i)
+                EXPECT_EQ (q[i], q[0]) << x << "/" << v << " scale " << scale << " at " << i;
+            return q[0];
         };
         EXPECT_EQ (c16 (7, 2, 0), 4);
         EXPECT_EQ (c16 (5, 2, 0), 2);
@@ -981,9 +985,12 @@ TEST (ScaledIntegerDivisionByConstant, TheListedValues)
 
         auto c8 = [&] (uint8_t x, uint8_t v, int scale)
         {
-            uint8_t q;
-            k.vecDivByConstUInt8Scaled (&x, v, &q, 1, scale);
-            return int (q);
+            uint8_t xs[17], q[17];
+            std::fill (xs, xs + 17, x);
+            k.vecDivByConstUInt8Scaled (xs, v, q, 17, scale);
+            for (int i = 0; i < 16; ++i)
+                EXPECT_EQ (q[i], q[16]) << int (x) << "/" << int (v) << " scale " << scale << " at " << i;
+            return int (q[16]);
         };
         EXPECT_EQ (c8 (255, 1, -23), 255);
         EXPECT_EQ (c8 (3, 2, 0), 2);
