@@ -447,6 +447,36 @@ namespace
         return _mm_movemask_epi8 (zero) != 0;
     }
 
+    // Two complex double quotients, elements 2j and 2j + 1: one division when d0 d1 is a normal
+    // double, else one per element with NaN for a zero squared magnitude. Returns the zero lanes.
+    inline int complexDoublePair (const double* b, const double* a, double* dst)
+    {
+        const __m128d b0 = _mm_loadu_pd (b), b1 = _mm_loadu_pd (b + 2), a0 = _mm_loadu_pd (a), a1 = _mm_loadu_pd (a + 2);
+        const __m128d br = _mm_unpacklo_pd (b0, b1), bi = _mm_unpackhi_pd (b0, b1);
+        const __m128d ar = _mm_unpacklo_pd (a0, a1), ai = _mm_unpackhi_pd (a0, a1);
+        const __m128d d = _mm_add_pd (_mm_mul_pd (br, br), _mm_mul_pd (bi, bi));
+        const __m128d swapped = _mm_shuffle_pd (d, d, 1);
+        const __m128d D = _mm_mul_pd (d, swapped);
+        const __m128d one = _mm_set1_pd (1.0);
+        __m128d s;
+        int zeroLanes = 0;
+        if (isNormal (_mm_cvtsd_f64 (D)))
+            s = _mm_mul_pd (swapped, _mm_div_pd (one, D));
+        else
+        {
+            const __m128d zero = _mm_cmpeq_pd (d, _mm_setzero_pd());
+            const __m128d reciprocal = _mm_div_pd (one, _mm_or_pd (_mm_andnot_pd (zero, d), _mm_and_pd (zero, one)));
+            s = _mm_or_pd (_mm_andnot_pd (zero, reciprocal), _mm_and_pd (zero, _mm_castsi128_pd (_mm_set1_epi64x (int64_t (doubleQuietNaN)))));
+            zeroLanes = _mm_movemask_pd (zero);
+        }
+        const __m128d nr = _mm_add_pd (_mm_mul_pd (br, ar), _mm_mul_pd (ai, bi));
+        const __m128d ni = _mm_sub_pd (_mm_mul_pd (br, ai), _mm_mul_pd (bi, ar));
+        const __m128d re = _mm_mul_pd (nr, s), im = _mm_mul_pd (ni, s);
+        _mm_storeu_pd (dst, _mm_unpacklo_pd (re, im));
+        _mm_storeu_pd (dst + 2, _mm_unpackhi_pd (re, im));
+        return zeroLanes;
+    }
+
 } // namespace
 
 // ---- doubles and complex -------------------------------------------------------------------------
@@ -489,34 +519,7 @@ int SSE_NAME (cplxDivDouble) (const double* divisors, const double* dividends, d
 {
     int flag = 0, i = 0;
     for (; len - i >= 2; i += 2)
-    {
-        double nr[2], ni[2], d[2], s[2];
-        for (int k = 0; k < 2; ++k)
-            complexNumerator (divisors + 2 * (i + k), dividends + 2 * (i + k), nr[k], ni[k], d[k]);
-        const double D = d[0] * d[1];
-        if (isNormal (D))
-        {
-            const double R = 1.0 / D;
-            s[0] = d[1] * R;
-            s[1] = d[0] * R;
-        }
-        else
-            for (int k = 0; k < 2; ++k)
-            {
-                if (d[k] == 0.0)
-                {
-                    flag |= 1 << k;
-                    s[k] = doubleFrom (doubleQuietNaN);
-                }
-                else
-                    s[k] = 1.0 / d[k];
-            }
-        for (int k = 0; k < 2; ++k)
-        {
-            store (dst + 2 * (i + k), nr[k] * s[k]);
-            store (dst + 2 * (i + k) + 1, ni[k] * s[k]);
-        }
-    }
+        flag |= complexDoublePair (divisors + 2 * i, dividends + 2 * i, dst + 2 * i);
     if (i < len)
     {
         double nr, ni, d;
