@@ -188,7 +188,7 @@ std::vector<double> modelCplxDivDouble (const std::vector<double>& b, const std:
 }
 
 // Bit for bit, except that NaN payloads and signs may differ (the operand order of the NaN-making
-// operation picks them); the Parts' own NaN patterns are checked case by case.
+// operation picks them); the kernels' own NaN patterns are checked case by case.
 template <typename T>
 bool sameBits (T x, T y) { return std::memcmp (&x, &y, sizeof x) == 0 || (std::isnan (x) && std::isnan (y)); }
 
