@@ -224,7 +224,7 @@ TEST (RfftAVX, InitChecksInOrderAndLeavesTheOutputUnwritten)
         { true, 40, 3, true, true, status::nullPointer },   { false, 30, 3, true, true, status::fftOrder },
         { false, -1, 8, false, false, status::fftOrder },   { false, 12, 8, true, false, status::nullPointer },
         { false, 11, 5, false, true, status::fftFlag },     { false, 11, 8, false, true, status::nullPointer },
-        { false, 10, 8, false, true, status::ok },          { false, 3, 8, false, false, status::fftOrder }, // not computed yet
+        { false, 10, 8, false, true, status::ok },          { false, 3, 8, false, false, status::ok },
         { false, 21, 8, false, false, status::fftOrder },
     };
     for (const auto& c : cases)
@@ -257,7 +257,7 @@ TEST (RfftAVX, TransformsCheckTheSpecBeforeTheBuffers)
         forged.tag = 5;
         EXPECT_EQ (transform (nullptr, nullptr, &forged, built.work()), status::wrongSpec);
         forged.tag = RealFftSpec::validTag;
-        forged.order = 6; // a valid-looking record of an order this build does not compute
+        forged.order = 30; // a valid-looking record of an order no build computes
         EXPECT_EQ (transform (x.data(), y.data(), &forged, built.work()), status::fftOrder);
         EXPECT_EQ (transform (x.data(), y.data(), built.spec, built.work()), status::ok);
     }
@@ -283,7 +283,7 @@ TEST (RfftAVX, AFailedReinitialisationLeavesARecordTheTransformsRefuse)
     EXPECT_EQ (rfftForward_AVX (x.data(), y.data(), built.spec, built.work()), status::wrongSpec);
 
     ASSERT_EQ (rfftInit_AVX (&again, 12, 8, 1, built.specMemory.data(), built.initMemory.data()), status::ok);
-    EXPECT_EQ (rfftInit_AVX (&again, 7, 8, 1, built.specMemory.data(), built.initMemory.data()), status::fftOrder);
+    EXPECT_EQ (rfftInit_AVX (&again, 21, 8, 1, built.specMemory.data(), built.initMemory.data()), status::fftOrder);
     EXPECT_EQ (rfftForward_AVX (x.data(), y.data(), built.spec, built.work()), status::wrongSpec);
 }
 

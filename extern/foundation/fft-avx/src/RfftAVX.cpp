@@ -1,3 +1,4 @@
+#include "SmallOrdersAVX.h"
 #include "foundation/fft/RfftAVX.h"
 #include "foundation/vector/VectorKernelsAVX.h"
 
@@ -84,7 +85,8 @@ namespace
             return status::wrongSpec;
         if (src == nullptr || dst == nullptr)
             return status::nullPointer;
-        if (spec->order < minRadixOrder || spec->order > maxRadixOrder)
+        if (spec->order < minOrder || (spec->order > maxSmallFftOrder && spec->order < minRadixOrder)
+            || spec->order > maxRadixOrder)
             return status::fftOrder;
         return status::ok;
     }
@@ -165,6 +167,13 @@ KernelStatus rfftInit_AVX (RealFftSpec** specOut, int order, int flag, int hint,
         }
         default: break;
     }
+    if (order <= maxSmallFftOrder)
+    {
+        rfftInitSmallOrder_AVX (spec);
+        spec->tag = RealFftSpec::validTag;
+        *specOut = spec;
+        return status::ok;
+    }
     if (order < minRadixOrder || order > maxRadixOrder)
         return status::fftOrder; // sized, but not computed by this build yet
 
@@ -200,6 +209,11 @@ KernelStatus rfftForward_AVX (const float* src, float* dst, const RealFftSpec* s
 {
     if (const auto result = checkTransform (src, dst, spec); result != status::ok)
         return result;
+    if (spec->order <= maxSmallFftOrder)
+    {
+        rfftForwardSmallOrder_AVX (src, dst, spec);
+        return status::ok;
+    }
     Work w;
     if (! w.acquire (spec, work))
         return status::outOfMemory;
@@ -219,6 +233,11 @@ KernelStatus rfftInverse_AVX (const float* src, float* dst, const RealFftSpec* s
 {
     if (const auto result = checkTransform (src, dst, spec); result != status::ok)
         return result;
+    if (spec->order <= maxSmallFftOrder)
+    {
+        rfftInverseSmallOrder_AVX (src, dst, spec);
+        return status::ok;
+    }
     Work w;
     if (! w.acquire (spec, work))
         return status::outOfMemory;
