@@ -305,6 +305,30 @@ namespace
         EXPECT_EQ (classifier.getCounter (GestureClassifier::none), 150);
     }
 
+    TEST_F (PointerGestureTest, TheManualClockRunsDueTimersInTimeOrderAndSurvivesCallbacksThatDeleteTimers)
+    {
+        ManualGestureClock clock;
+        std::vector<std::string> log;
+        std::unique_ptr<GestureClock::Timer> slow, fast;
+        slow = clock.createTimer ([&] { log.push_back ("slow@" + std::to_string (clock.getTimeMs())); });
+        fast = clock.createTimer ([&] {
+            log.push_back ("fast@" + std::to_string (clock.getTimeMs()));
+            if (clock.getTimeMs() >= 60)
+                slow.reset();
+        });
+
+        slow->start (50);
+        fast->start (20);
+        clock.advance (100);
+        // Repeating until stopped, as juce::Timer; the fast one deletes the slow one at 60.
+        EXPECT_EQ (log, (std::vector<std::string> { "fast@20", "fast@40", "slow@50", "fast@60", "fast@80", "fast@100" }));
+        EXPECT_EQ (clock.getNumRunningTimers(), 1);
+        fast->stop();
+        EXPECT_FALSE (fast->isRunning());
+        clock.advance (100);
+        EXPECT_EQ (log.size(), 6u);
+    }
+
     TEST_F (PointerGestureTest, StepDirections)
     {
         struct Case
