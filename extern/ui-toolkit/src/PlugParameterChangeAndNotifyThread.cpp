@@ -35,6 +35,12 @@ PlugParameterChangeAndNotifyThread::~PlugParameterChangeAndNotifyThread()
     lastValues.clear();
 }
 
+int PlugParameterChangeAndNotifyThread::getNumParameters() const
+{
+    const juce::ScopedLock lock (parameters.getLock());
+    return parameters.size();
+}
+
 void PlugParameterChangeAndNotifyThread::addParameter (PlugParameter::Ptr parameter)
 {
     if (parameter == nullptr)
@@ -48,12 +54,18 @@ void PlugParameterChangeAndNotifyThread::run()
 {
     while (! threadShouldExit())
     {
-        for (int i = 0; i < parameters.size(); ++i)
+        for (int i = 0;; ++i)
         {
-            const auto parameter = parameters[i]; // held while it is read
+            // The array's size is read under its lock too: parameters may be added meanwhile.
+            PlugParameter::Ptr parameter; // held while it is read
+            {
+                const juce::ScopedLock lock (parameters.getLock());
 
-            if (parameter == nullptr)
-                continue;
+                if (i >= parameters.size())
+                    break;
+
+                parameter = parameters.getUnchecked (i);
+            }
 
             // A parameter seen for the first time compares with 0, and its slot keeps its index.
             if (lastValues.size() <= i)

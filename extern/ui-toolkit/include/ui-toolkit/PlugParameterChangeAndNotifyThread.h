@@ -15,7 +15,7 @@ public:
     ~PlugParameterChangeAndNotifyThread() override;
 
     void addParameter (PlugParameter::Ptr parameter);
-    int getNumParameters() const { return parameters.size(); }
+    int getNumParameters() const;
 
     void run() override;
 
