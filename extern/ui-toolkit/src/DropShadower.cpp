@@ -33,6 +33,33 @@ void DropShadower::stopListeningToParent()
     listenedParent = nullptr;
 }
 
+bool DropShadower::isBehindOwner() const
+{
+    auto* o = owner.get();
+    auto* parent = getParentComponent();
+
+    if (o == nullptr || parent == nullptr || o->getParentComponent() != parent)
+        return false;
+
+    const auto ownerIndex = parent->getIndexOfChildComponent (o);
+    const auto index = parent->getIndexOfChildComponent (this);
+
+    if (index > ownerIndex)
+        return false;
+
+    // Other shadowers of the same owner may sit in between; each insisting on the place right behind
+    // the owner would push the others away for ever.
+    for (auto i = index + 1; i < ownerIndex; ++i)
+    {
+        auto* between = dynamic_cast<DropShadower*> (parent->getChildComponent (i));
+
+        if (between == nullptr || between->getOwner() != o)
+            return false;
+    }
+
+    return true;
+}
+
 void DropShadower::updateBounds()
 {
     auto* o = owner.get();
@@ -80,7 +107,9 @@ void DropShadower::attachToOwnerParent()
         listenedParent = newParent;
     }
 
-    toBehind (o);
+    if (! isBehindOwner())
+        toBehind (o);
+
     updateBounds();
 }
 
@@ -119,7 +148,7 @@ void DropShadower::componentChildrenChanged (juce::Component& c)
 {
     auto* o = owner.get();
 
-    if (o != nullptr && &c == getParentComponent() && o->getParentComponent() == &c)
+    if (o != nullptr && &c == getParentComponent() && o->getParentComponent() == &c && ! isBehindOwner())
         toBehind (o);
 }
 

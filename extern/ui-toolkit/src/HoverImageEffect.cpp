@@ -30,6 +30,7 @@ HoverAndDisableStateEffectSetter::HoverAndDisableStateEffectSetter (juce::Compon
 {
     component.addMouseListener (this, true);
     component.addComponentListener (this);
+    watchAncestors();
 }
 
 HoverAndDisableStateEffectSetter::~HoverAndDisableStateEffectSetter()
@@ -38,6 +39,40 @@ HoverAndDisableStateEffectSetter::~HoverAndDisableStateEffectSetter()
     {
         c->removeMouseListener (this);
         c->removeComponentListener (this);
+    }
+
+    stopWatchingAncestors();
+}
+
+void HoverAndDisableStateEffectSetter::watchAncestors()
+{
+    stopWatchingAncestors();
+
+    if (auto* c = target.get())
+    {
+        for (auto* p = c->getParentComponent(); p != nullptr; p = p->getParentComponent())
+        {
+            p->addComponentListener (this);
+            ancestors.add (p);
+        }
+    }
+}
+
+void HoverAndDisableStateEffectSetter::stopWatchingAncestors()
+{
+    for (auto& ancestor : ancestors)
+        if (auto* p = ancestor.get())
+            p->removeComponentListener (this);
+
+    ancestors.clear();
+}
+
+void HoverAndDisableStateEffectSetter::componentParentHierarchyChanged (juce::Component& c)
+{
+    if (&c == target.get())
+    {
+        watchAncestors();
+        update();
     }
 }
 

@@ -136,7 +136,8 @@ namespace
             helpers.drawBox (g, { 0.0f, 0.0f, 20.0f, 10.0f }, false, false, false, 0);
         }
 
-        EXPECT_EQ (test::countPixels (image, [] (juce::Colour c) { return c == juce::Colours::green; }), 200);
+        // The framework's path filler leaves the last column at alpha 253.
+        EXPECT_EQ (test::countPixels (image, [] (juce::Colour c) { return test::coloursNear (c, juce::Colours::green, 3); }), 200);
     }
 
     TEST_F (DrawHelpersTest, ShadedBoxSkipsInvisibleFillsEqualOutlinesAndEmptyShades)

@@ -35,6 +35,8 @@ private:
     void componentParentHierarchyChanged (juce::Component& c) override;
 
     void stopListeningToParent();
+    // Directly behind the owner, or behind it with only other shadowers of the owner in between.
+    bool isBehindOwner() const;
 
     juce::WeakReference<juce::Component> owner;
     juce::DropShadow shadow;

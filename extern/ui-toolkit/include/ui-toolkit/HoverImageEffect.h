@@ -42,6 +42,7 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void componentEnablementChanged (juce::Component&) override;
+    void componentParentHierarchyChanged (juce::Component&) override;
 
     float getFactor() const noexcept { return factor; }
 
@@ -50,9 +51,13 @@ public:
 
 private:
     void update();
+    // The framework tells only the component whose own flag changed, so the ancestors are watched too.
+    void watchAncestors();
+    void stopWatchingAncestors();
 
     juce::WeakReference<juce::Component> target;
     float factor;
+    juce::Array<juce::WeakReference<juce::Component>> ancestors;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HoverAndDisableStateEffectSetter)
 };
