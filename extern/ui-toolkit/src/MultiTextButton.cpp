@@ -15,6 +15,11 @@ MultiTextButton::MultiTextButton (const juce::StringArray& captions, int firstSt
 
 MultiTextButton::~MultiTextButton() = default;
 
+// GCC 12 takes the framework's self-unlinking listener iterator for a dangling pointer.
+#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
+    #pragma GCC diagnostic push
+    #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 void MultiTextButton::setState (int index)
 {
     if (index < 0 || index >= states.size() || index == currentState)
@@ -24,6 +29,9 @@ void MultiTextButton::setState (int index)
     setButtonText (states[index]);
     listeners.call ([this] (Listener& l) { l.multiTextButtonStateChanged (*this); });
 }
+#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
+    #pragma GCC diagnostic pop
+#endif
 
 void MultiTextButton::nextState()
 {
