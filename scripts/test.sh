@@ -21,8 +21,8 @@ fi
 
 ( cd "$build" && ctest --parallel "$jobs" --output-on-failure --no-tests=error )
 
-# The Windows x64 bundle, cross-built in build-win/ and tested under Wine, when asked for.
-if [ "${TALVO_WINDOWS:-0}" = 1 ]; then
+# The Windows x64 bundle, cross-built in build-win/ and tested under Wine (TALVO_WINDOWS=0 leaves it out).
+if [ "${TALVO_WINDOWS:-1}" = 1 ]; then
   "$here/scripts/test-windows.sh"
 fi
 
