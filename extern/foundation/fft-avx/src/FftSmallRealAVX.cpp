@@ -277,38 +277,34 @@ void rfftKernelInv32Scaled_AVX (const float* src, float* dst, float scale)
     inverse32 (y, dst);
 }
 
-namespace
-{
-    template <typename F>
-    FftCode code (F* f)
-    {
-        return reinterpret_cast<FftCode> (f);
-    }
-} // namespace
+// The casts stand in the initialiser itself, so that the table is built at compile time (a function
+// doing the cast would make it a run-time initialisation).
+#define FFT_CODE(kernel) reinterpret_cast<FftCode> (kernel)
 
 // clang-format off
 const FftCode fftKernelTable_AVX[fftKernelTableSize] = {
     // forward
-    code (rfftKernel1), code (rfftKernel2_AVX), code (rfftKernelFwd4_AVX), code (rfftKernelFwd8_AVX),
-    code (rfftKernelFwd16_AVX), code (rfftKernelFwd32_AVX),
-    code (rfftKernel1Scaled_AVX), code (rfftKernel2Scaled_AVX), code (rfftKernelFwd4Scaled_AVX),
-    code (rfftKernelFwd8Scaled_AVX), code (rfftKernelFwd16Scaled_AVX), code (rfftKernelFwd32Scaled_AVX),
-    code (cfftKernel1), code (cfftKernel2_AVX), code (cfftKernelFwd4_AVX), code (cfftKernelFwd8_AVX),
-    code (cfftKernelFwd16_AVX), code (cfftKernelFwd32_AVX), code (cfftKernelFwd64_AVX),
-    code (cfftKernel1Scaled_AVX), code (cfftKernel2Scaled_AVX), code (cfftKernelFwd4Scaled_AVX),
-    code (cfftKernelFwd8Scaled_AVX), code (cfftKernelFwd16Scaled_AVX), code (cfftKernelFwd32Scaled_AVX),
-    code (cfftKernelFwd64Scaled_AVX),
+    FFT_CODE (rfftKernel1), FFT_CODE (rfftKernel2_AVX), FFT_CODE (rfftKernelFwd4_AVX), FFT_CODE (rfftKernelFwd8_AVX),
+    FFT_CODE (rfftKernelFwd16_AVX), FFT_CODE (rfftKernelFwd32_AVX),
+    FFT_CODE (rfftKernel1Scaled_AVX), FFT_CODE (rfftKernel2Scaled_AVX), FFT_CODE (rfftKernelFwd4Scaled_AVX),
+    FFT_CODE (rfftKernelFwd8Scaled_AVX), FFT_CODE (rfftKernelFwd16Scaled_AVX), FFT_CODE (rfftKernelFwd32Scaled_AVX),
+    FFT_CODE (cfftKernel1), FFT_CODE (cfftKernel2_AVX), FFT_CODE (cfftKernelFwd4_AVX), FFT_CODE (cfftKernelFwd8_AVX),
+    FFT_CODE (cfftKernelFwd16_AVX), FFT_CODE (cfftKernelFwd32_AVX), FFT_CODE (cfftKernelFwd64_AVX),
+    FFT_CODE (cfftKernel1Scaled_AVX), FFT_CODE (cfftKernel2Scaled_AVX), FFT_CODE (cfftKernelFwd4Scaled_AVX),
+    FFT_CODE (cfftKernelFwd8Scaled_AVX), FFT_CODE (cfftKernelFwd16Scaled_AVX), FFT_CODE (cfftKernelFwd32Scaled_AVX),
+    FFT_CODE (cfftKernelFwd64Scaled_AVX),
     // inverse
-    code (rfftKernel1), code (rfftKernel2_AVX), code (rfftKernelInv4_AVX), code (rfftKernelInv8_AVX),
-    code (rfftKernelInv16_AVX), code (rfftKernelInv32_AVX),
-    code (rfftKernel1Scaled_AVX), code (rfftKernel2Scaled_AVX), code (rfftKernelInv4Scaled_AVX),
-    code (rfftKernelInv8Scaled_AVX), code (rfftKernelInv16Scaled_AVX), code (rfftKernelInv32Scaled_AVX),
-    code (cfftKernel1), code (cfftKernel2_AVX), code (cfftKernelInv4_AVX), code (cfftKernelInv8_AVX),
-    code (cfftKernelInv16_AVX), code (cfftKernelInv32_AVX), code (cfftKernelInv64_AVX),
-    code (cfftKernel1Scaled_AVX), code (cfftKernel2Scaled_AVX), code (cfftKernelInv4Scaled_AVX),
-    code (cfftKernelInv8Scaled_AVX), code (cfftKernelInv16Scaled_AVX), code (cfftKernelInv32Scaled_AVX),
-    code (cfftKernelInv64Scaled_AVX),
+    FFT_CODE (rfftKernel1), FFT_CODE (rfftKernel2_AVX), FFT_CODE (rfftKernelInv4_AVX), FFT_CODE (rfftKernelInv8_AVX),
+    FFT_CODE (rfftKernelInv16_AVX), FFT_CODE (rfftKernelInv32_AVX),
+    FFT_CODE (rfftKernel1Scaled_AVX), FFT_CODE (rfftKernel2Scaled_AVX), FFT_CODE (rfftKernelInv4Scaled_AVX),
+    FFT_CODE (rfftKernelInv8Scaled_AVX), FFT_CODE (rfftKernelInv16Scaled_AVX), FFT_CODE (rfftKernelInv32Scaled_AVX),
+    FFT_CODE (cfftKernel1), FFT_CODE (cfftKernel2_AVX), FFT_CODE (cfftKernelInv4_AVX), FFT_CODE (cfftKernelInv8_AVX),
+    FFT_CODE (cfftKernelInv16_AVX), FFT_CODE (cfftKernelInv32_AVX), FFT_CODE (cfftKernelInv64_AVX),
+    FFT_CODE (cfftKernel1Scaled_AVX), FFT_CODE (cfftKernel2Scaled_AVX), FFT_CODE (cfftKernelInv4Scaled_AVX),
+    FFT_CODE (cfftKernelInv8Scaled_AVX), FFT_CODE (cfftKernelInv16Scaled_AVX), FFT_CODE (cfftKernelInv32Scaled_AVX),
+    FFT_CODE (cfftKernelInv64Scaled_AVX),
 };
+#undef FFT_CODE
 // clang-format on
 
 bool fftKernelEntryIsScaled (int entry)
