@@ -3,4 +3,400 @@
 #include <immintrin.h>
 
 #define SSE_NAME(name) name##_AVX
+#define REDUCTION_WIDE_SUMS
+#define REDUCTION_REALIGN
 #include "ReductionSSE.inl"
+
+// The AVX build's own sums (blocks of 8192 in 8-lane float accumulators), standard deviation and
+// 8-lane position search.
+namespace tavrin::kernels
+{
+namespace
+{
+    inline bool aligned32 (const void* p) { return (reinterpret_cast<uintptr_t> (p) & 31) == 0; }
+
+    // Elements before the 32-byte boundary, 0 when src is on it.
+    inline int64_t head32 (const float* src) { return aligned32 (src) ? 0 : int64_t (8 - addressMod (src, 32) / 4); }
+
+    // f0 + f4, f1 + f5, f2 + f6, f3 + f7, each widened first and added in double.
+    inline __m256d widenFolded (__m256 f)
+    {
+        return _mm256_add_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (f)), _mm256_cvtps_pd (_mm256_extractf128_ps (f, 1)));
+    }
+
+    inline __m256 low128 (__m128 x) { return _mm256_insertf128_ps (_mm256_setzero_ps(), x, 0); }
+
+    inline double fourSum (__m256d d)
+    {
+        alignas (32) double l[4];
+        _mm256_store_pd (l, d);
+        return (l[0] + l[1]) + (l[2] + l[3]);
+    }
+
+    // The float part of a blocked sum from a 32-byte aligned p: whole groups of 32 into four 8-lane
+    // sums T0..T3; with rest, U = T0 + T2 and V = T1 + T3 take one more 16, F = U + V the 8, 4, 2, 1.
+    // shift is subtracted from every element, squares go to q (when wanted) in the same order.
+    template <bool squares>
+    struct BlockSums
+    {
+        __m256 f, fq;
+
+        BlockSums (const float* p, int64_t n, __m256 shift, bool rest)
+        {
+            auto t0 = _mm256_setzero_ps(), t1 = t0, t2 = t0, t3 = t0;
+            auto q0 = t0, q1 = t0, q2 = t0, q3 = t0;
+            auto add = [shift] (__m256& s, __m256& q, __m256 x)
+            {
+                x = _mm256_sub_ps (x, shift);
+                s = _mm256_add_ps (s, x);
+                if constexpr (squares)
+                    q = _mm256_add_ps (q, _mm256_mul_ps (x, x));
+            };
+            int64_t i = 0;
+            for (; n - i >= 32; i += 32)
+            {
+                add (t0, q0, _mm256_load_ps (p + i));
+                add (t1, q1, _mm256_load_ps (p + i + 8));
+                add (t2, q2, _mm256_load_ps (p + i + 16));
+                add (t3, q3, _mm256_load_ps (p + i + 24));
+            }
+            if (! rest)
+            {
+                f = _mm256_add_ps (_mm256_add_ps (t0, t2), _mm256_add_ps (t1, t3));
+                fq = _mm256_add_ps (_mm256_add_ps (q0, q2), _mm256_add_ps (q1, q3));
+                return;
+            }
+            auto u = _mm256_add_ps (t0, t2), v = _mm256_add_ps (t1, t3);
+            auto uq = _mm256_add_ps (q0, q2), vq = _mm256_add_ps (q1, q3);
+            if (n - i >= 16)
+            {
+                add (u, uq, _mm256_load_ps (p + i));
+                add (v, vq, _mm256_load_ps (p + i + 8));
+                i += 16;
+            }
+            f = _mm256_add_ps (u, v);
+            fq = _mm256_add_ps (uq, vq);
+            if (n - i >= 8)
+            {
+                add (f, fq, _mm256_load_ps (p + i));
+                i += 8;
+            }
+            // The lanes beyond the loaded elements add x - shift of 0 only for the ones loaded.
+            auto addLow = [&] (__m128 x, __m128 laneMask)
+            {
+                const auto d = _mm_and_ps (_mm_sub_ps (x, _mm256_castps256_ps128 (shift)), laneMask);
+                f = _mm256_add_ps (f, low128 (d));
+                if constexpr (squares)
+                    fq = _mm256_add_ps (fq, low128 (_mm_mul_ps (d, d)));
+            };
+            const auto all = _mm_castsi128_ps (_mm_set1_epi32 (-1));
+            if (n - i >= 4)
+            {
+                addLow (_mm_load_ps (p + i), all);
+                i += 4;
+            }
+            if (n - i >= 2)
+            {
+                addLow (loadPair (p + i), _mm_castsi128_ps (_mm_set_epi32 (0, 0, -1, -1)));
+                i += 2;
+            }
+            if (n - i == 1)
+                addLow (_mm_load_ss (p + i), _mm_castsi128_ps (_mm_set_epi32 (0, 0, 0, -1)));
+        }
+    };
+
+    // Element by element in double: the sum and the sum of squares of x - shift.
+    inline void doubleScan (const float* src, int64_t len, double shift, double& s, double& q)
+    {
+        s = 0;
+        q = 0;
+        for (int64_t i = 0; i < len; ++i)
+        {
+            const double x = double (src[i]) - shift;
+            s += x;
+            q += x * x;
+        }
+    }
+
+    // Lane masks: the first k lanes set, loaded from maskTable + 8 - k (k = 0 to 8).
+    alignas (32) constexpr int32_t maskTable[16] = { -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0 };
+    inline __m256 firstLanes (int64_t k) { return _mm256_loadu_ps (reinterpret_cast<const float*> (maskTable + 8 - k)); }
+
+    // The 8-lane search of arrays of 34 or more elements. Lane positions are 32-bit integers (kept in
+    // float registers as bit patterns and blended with the values), so they stay exact at any length.
+    template <bool greater>
+    inline void extremeIndexWide (const float* src, int len, float* value, int* index)
+    {
+        auto wins = [] (__m256 x, __m256 m) { return _mm256_cmp_ps (x, m, greater ? _CMP_GT_OQ : _CMP_LT_OQ); };
+        auto m = _mm256_set1_ps (src[0]);
+        auto pos = _mm256_setzero_ps();
+        auto lo = _mm_setr_epi32 (0, 1, 2, 3), hi = _mm_setr_epi32 (4, 5, 6, 7);
+        auto positions = [&lo, &hi] { return _mm256_castsi256_ps (_mm256_insertf128_si256 (_mm256_castsi128_si256 (lo), hi, 1)); };
+        auto advance = [&lo, &hi] (int by)
+        {
+            const auto step = _mm_set1_epi32 (by);
+            lo = _mm_add_epi32 (lo, step);
+            hi = _mm_add_epi32 (hi, step);
+        };
+        auto take = [&] (__m256 x, __m256 mask)
+        {
+            const auto t = _mm256_and_ps (wins (x, m), mask);
+            m = _mm256_blendv_ps (m, x, t);
+            pos = _mm256_blendv_ps (pos, positions(), t);
+        };
+        const auto all = _mm256_castsi256_ps (_mm256_set1_epi32 (-1));
+        const bool alignedLoads = multipleOf4 (src);
+        int64_t i = 0;
+        if (alignedLoads && ! aligned32 (src))
+        {
+            const int64_t h = head32 (src);
+            const auto mask = firstLanes (h);
+            take (_mm256_maskload_ps (src, _mm256_castps_si256 (mask)), mask);
+            i = h;
+            advance (int (h));
+        }
+        auto load = [alignedLoads] (const float* p) { return alignedLoads ? _mm256_load_ps (p) : _mm256_loadu_ps (p); };
+        for (; len - i >= 16; i += 16)
+        {
+            take (load (src + i), all);
+            advance (8);
+            take (load (src + i + 8), all);
+            advance (8);
+        }
+        if (len - i >= 8)
+        {
+            take (load (src + i), all);
+            advance (8);
+            i += 8;
+        }
+        if (i < len)
+        {
+            const auto mask = firstLanes (len - i);
+            take (_mm256_maskload_ps (src + i, _mm256_castps_si256 (mask)), mask);
+        }
+        alignas (32) float lm[8];
+        alignas (32) int32_t lp[8];
+        _mm256_store_ps (lm, m);
+        _mm256_store_ps (reinterpret_cast<float*> (lp), pos);
+        for (int width = 4; width >= 1; width /= 2)
+            for (int j = 0; j < width; ++j)
+            {
+                const bool other = greater ? lm[j + width] > lm[j] : lm[j + width] < lm[j];
+                if (other || (lm[j + width] == lm[j] && lp[j + width] < lp[j]))
+                {
+                    lm[j] = lm[j + width];
+                    lp[j] = lp[j + width];
+                }
+            }
+        *value = lm[0];
+        if (index != nullptr)
+            *index = lp[0];
+    }
+
+    template <bool greater>
+    inline KernelStatus extremeIndexEntry (const float* src, int len, float* value, int* index)
+    {
+        if (src == nullptr || value == nullptr)
+            return status::nullPointer;
+        if (len <= 0)
+            return status::badSize;
+        if (index == nullptr)
+            return greater ? vecMax_AVX (src, len, value) : vecMin_AVX (src, len, value);
+        if (len <= 33)
+            extremeIndex<greater> (src, len, value, index);
+        else
+            extremeIndexWide<greater> (src, len, value, index);
+        return status::ok;
+    }
+} // namespace
+
+extern "C"
+{
+void vecSumDouble_AVX (const float* src, int len, double* sum)
+{
+    const int64_t p = head32 (src);
+    double total = 0;
+    if (! multipleOf4 (src) || len < p + 8)
+    {
+        for (int64_t i = 0; i < len; ++i)
+            total += double (src[i]);
+        *sum = total;
+        return;
+    }
+    int64_t i = 0;
+    for (; i < p; ++i)
+        total += double (src[i]);
+    auto v = _mm256_set_pd (0, 0, 0, total), w = _mm256_setzero_pd();
+    for (; len - i >= 8; i += 8)
+    {
+        v = _mm256_add_pd (v, _mm256_cvtps_pd (_mm_load_ps (src + i)));
+        w = _mm256_add_pd (w, _mm256_cvtps_pd (_mm_load_ps (src + i + 4)));
+    }
+    alignas (32) double x[4];
+    _mm256_store_pd (x, _mm256_add_pd (v, w));
+    total = (x[0] + x[2]) + (x[1] + x[3]);
+    for (; i < len; ++i)
+        total += double (src[i]);
+    *sum = total;
+}
+
+void vecSumBlocked_AVX (const float* src, int len, double* sum)
+{
+    if (! multipleOf4 (src))
+    {
+        vecSumDouble_AVX (src, len, sum);
+        return;
+    }
+    auto d = _mm256_setzero_pd();
+    int64_t i = 0;
+    if (! aligned32 (src))
+    {
+        const int64_t h = head32 (src) < len ? head32 (src) : len;
+        float s = 0;
+        for (; i < h; ++i)
+            s += src[i];
+        d = _mm256_set_pd (0, 0, 0, double (s));
+    }
+    const auto zero = _mm256_setzero_ps();
+    for (; len - i >= 8192; i += 8192)
+        d = _mm256_add_pd (d, widenFolded (BlockSums<false> (src + i, 8192, zero, false).f));
+    d = _mm256_add_pd (d, widenFolded (BlockSums<false> (src + i, len - i, zero, true).f));
+    *sum = fourSum (d);
+}
+
+double vecMeanSum_AVX (const float* src, int len, int hint)
+{
+    double sum;
+    if (hint == 1)
+        vecSumBlocked_AVX (src, len, &sum);
+    else
+        vecSumDouble_AVX (src, len, &sum);
+    return double (float (sum));
+}
+
+KernelStatus vecMean_AVX (const float* src, int len, float* mean, int hint)
+{
+    if (src == nullptr || mean == nullptr)
+        return status::nullPointer;
+    if (len <= 0)
+        return status::badSize;
+    *mean = float (vecMeanSum_AVX (src, len, hint) / double (len));
+    return status::ok;
+}
+
+// Float sums per block of 8192; the squares are taken of x - src[0], so a constant vector gives 0.
+void vecStdDevBlocked_AVX (const float* src, int len, float* stdDev)
+{
+    double s, q;
+    if (! multipleOf4 (src))
+    {
+        doubleScan (src, len, src[0], s, q);
+        *stdDev = stdDevFinish (s, q, len);
+        return;
+    }
+    const float shiftValue = src[0];
+    auto ds = _mm256_setzero_pd(), dq = ds;
+    int64_t i = 0;
+    if (! aligned32 (src))
+    {
+        const int64_t h = head32 (src) < len ? head32 (src) : len;
+        float fs = 0, fq = 0;
+        for (; i < h; ++i)
+        {
+            const float x = src[i] - shiftValue;
+            fs += x;
+            fq += x * x;
+        }
+        ds = _mm256_set_pd (0, 0, 0, double (fs));
+        dq = _mm256_set_pd (0, 0, 0, double (fq));
+    }
+    const auto shift = _mm256_set1_ps (shiftValue);
+    auto fold = [&ds, &dq] (const BlockSums<true>& b)
+    {
+        ds = _mm256_add_pd (ds, widenFolded (b.f));
+        dq = _mm256_add_pd (dq, widenFolded (b.fq));
+    };
+    for (; len - i >= 8192; i += 8192)
+        fold (BlockSums<true> (src + i, 8192, shift, false));
+    fold (BlockSums<true> (src + i, len - i, shift, true));
+    *stdDev = stdDevFinish (fourSum (ds), fourSum (dq), len);
+}
+
+// Double sums: head to the 16-byte boundary, 16 a step into four pairs of 4-lane double sums, then 8, 4,
+// 2, 1.
+void vecStdDevDouble_AVX (const float* src, int len, float* stdDev)
+{
+    double s = 0, q = 0;
+    if (! multipleOf4 (src))
+    {
+        doubleScan (src, len, 0, s, q);
+        *stdDev = stdDevFinish (s, q, len);
+        return;
+    }
+    int64_t i = 0;
+    for (; i < len && ! aligned16 (src + i); ++i)
+    {
+        const double x = src[i];
+        s += x;
+        q += x * x;
+    }
+    __m256d ss[4], qq[4];
+    for (int j = 0; j < 4; ++j)
+        ss[j] = qq[j] = _mm256_setzero_pd();
+    auto add = [&] (int j, const float* p)
+    {
+        const auto x = _mm256_cvtps_pd (_mm_load_ps (p));
+        ss[j] = _mm256_add_pd (ss[j], x);
+        qq[j] = _mm256_add_pd (qq[j], _mm256_mul_pd (x, x));
+    };
+    for (; len - i >= 16; i += 16)
+        for (int j = 0; j < 4; ++j)
+            add (j, src + i + 4 * j);
+    if (len - i >= 8)
+    {
+        add (0, src + i);
+        add (1, src + i + 4);
+        i += 8;
+    }
+    if (len - i >= 4)
+    {
+        add (0, src + i);
+        i += 4;
+    }
+    const auto sAll = _mm256_add_pd (_mm256_add_pd (ss[0], ss[1]), _mm256_add_pd (ss[2], ss[3]));
+    const auto qAll = _mm256_add_pd (_mm256_add_pd (qq[0], qq[1]), _mm256_add_pd (qq[2], qq[3]));
+    s += fourSum (sAll);
+    q += fourSum (qAll);
+    for (; i < len; ++i)
+    {
+        const double x = src[i];
+        s += x;
+        q += x * x;
+    }
+    *stdDev = stdDevFinish (s, q, len);
+}
+
+KernelStatus vecStdDev_AVX (const float* src, int len, float* stdDev, int hint)
+{
+    if (src == nullptr || stdDev == nullptr)
+        return status::nullPointer;
+    if (len < 2)
+        return status::badSize;
+    if (hint == 1)
+        vecStdDevBlocked_AVX (src, len, stdDev);
+    else
+        vecStdDevDouble_AVX (src, len, stdDev);
+    return status::ok;
+}
+
+KernelStatus vecMaxIndex_AVX (const float* src, int len, float* max, int* index)
+{
+    return extremeIndexEntry<true> (src, len, max, index);
+}
+
+KernelStatus vecMinIndex_AVX (const float* src, int len, float* min, int* index)
+{
+    return extremeIndexEntry<false> (src, len, min, index);
+}
+}
+} // namespace tavrin::kernels

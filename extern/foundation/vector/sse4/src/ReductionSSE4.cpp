@@ -3,4 +3,5 @@
 #include <immintrin.h>
 
 #define SSE_NAME(name) name##_SSE4
+#define REDUCTION_REALIGN
 #include "ReductionSSE.inl"
