@@ -583,6 +583,19 @@ KernelStatus SSE_NAME (vecStdDev) (const float* src, int len, float* stdDev, int
 
 #endif
 
+#ifndef REDUCTION_WIDE_SUMS
+void SSE_NAME (sumFloatBlock) (const float* src, int len, float* even, float* odd) { sumFloatBlock<true> (src, len, *even, *odd); }
+
+void SSE_NAME (sumFloatBlockUnaligned) (const float* src, int len, float* even, float* odd)
+{
+    sumFloatBlock<false> (src, len, *even, *odd);
+}
+
+void SSE_NAME (vecBlockMaxF32) (const float* src, int len, float* out) { *out = blockExtreme<true> (src, len); }
+void SSE_NAME (vecBlockMinF32) (const float* src, int len, float* out) { *out = blockExtreme<false> (src, len); }
+int32_t SSE_NAME (vecFindF32) (const float* src, const float* value) { return int32_t (findBits (src, *value)); }
+#endif
+
 void SSE_NAME (vecMaxF32) (const float* src, int64_t len, float* out) { *out = extremeValue<true> (src, len); }
 void SSE_NAME (vecMinF32) (const float* src, int64_t len, float* out) { *out = extremeValue<false> (src, len); }
 

@@ -329,7 +329,7 @@ void vecStdDevDouble_AVX (const float* src, int len, float* stdDev)
     double s = 0, q = 0;
     if (! multipleOf4 (src))
     {
-        doubleScan (src, len, 0, s, q);
+        doubleScan (src, len, src[0], s, q);
         *stdDev = stdDevFinish (s, q, len);
         return;
     }
