@@ -14,23 +14,8 @@ namespace
 using namespace kerneltest;
 namespace k = tavrin::kernels;
 
-// n values of T at a byte offset from a 64-byte boundary (stored through memcpy, so any offset works).
 template <typename T>
-class Placed
-{
-public:
-    Placed (const std::vector<T>& values, size_t offset) : storage (values.size() * sizeof (T) + 128)
-    {
-        auto base = (reinterpret_cast<uintptr_t> (storage.data()) + 63) & ~uintptr_t (63);
-        start = reinterpret_cast<unsigned char*> (base) + offset;
-        std::memcpy (start, values.data(), values.size() * sizeof (T));
-    }
-    const T* data() const { return reinterpret_cast<const T*> (start); }
-
-private:
-    std::vector<unsigned char> storage;
-    unsigned char* start;
-};
+using Placed = PlacedArray<T>;
 
 const int lengths[] = { 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 40, 47, 64, 100, 1001 };
 
