@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 #define SSE_NAME(name) name##_AVX
 #define REDUCTION_WIDE_SUMS
 #define REDUCTION_REALIGN
@@ -122,75 +124,120 @@ namespace
     alignas (32) constexpr int32_t maskTable[16] = { -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0 };
     inline __m256 firstLanes (int64_t k) { return _mm256_loadu_ps (reinterpret_cast<const float*> (maskTable + 8 - k)); }
 
-    // The 8-lane search of arrays of 34 or more elements. Lane positions are 32-bit integers (kept in
-    // float registers as bit patterns and blended with the values), so they stay exact at any length.
+    // The 8-lane search of arrays of 34 or more elements, in chunks of at most 2^20 elements: lane
+    // positions are floats counted from the chunk's start (exact below 2^24), so comparison, blend and
+    // position stay in 8-lane float registers; each chunk's lanes start at the running extreme and
+    // take only what beats it, and their winner (the larger, then the earlier) is merged as an integer.
+    template <bool greater>
+    struct WideSearch
+    {
+        static constexpr int64_t chunk = int64_t (1) << 20;
+
+        float best;
+        int64_t bestAt = 0;
+
+        static __m256 wins (__m256 x, __m256 m) { return _mm256_cmp_ps (x, m, greater ? _CMP_GT_OQ : _CMP_LT_OQ); }
+
+        // x where it wins, else m: maxps (x, m) gives x only when x > m (minps likewise).
+        static __m256 keep (__m256 m, __m256 x) { return greater ? _mm256_max_ps (x, m) : _mm256_min_ps (x, m); }
+
+        // Selections by and/andnot/or: written as blends, the compiler may turn them into per-lane
+        // scalar code on AVX1 (it has no 256-bit integer compare for its own form).
+        static __m256 select (__m256 mask, __m256 yes, __m256 no) { return _mm256_or_ps (_mm256_and_ps (mask, yes), _mm256_andnot_ps (mask, no)); }
+
+        // Lanes over p[0, n), lane j of vector v holding p[8 v + j]; mask limits the first and last.
+        template <bool aligned>
+        void run (const float* p, int64_t n, int64_t base, __m256 headMask, int64_t headCount)
+        {
+            auto m = _mm256_set1_ps (best);
+            auto pos = _mm256_set1_ps (-1.0f);
+            auto at = _mm256_setr_ps (0, 1, 2, 3, 4, 5, 6, 7);
+            const auto eight = _mm256_set1_ps (8.0f);
+            int64_t i = 0;
+            if (headCount > 0)
+            {
+                const auto x = _mm256_maskload_ps (p, _mm256_castps_si256 (headMask));
+                const auto t = _mm256_and_ps (wins (x, m), headMask);
+                m = select (t, x, m);
+                pos = select (t, at, pos);
+                at = _mm256_add_ps (at, _mm256_set1_ps (float (headCount)));
+                i = headCount;
+            }
+            auto load = [] (const float* q) { return aligned ? _mm256_load_ps (q) : _mm256_loadu_ps (q); };
+            for (; n - i >= 16; i += 16)
+            {
+                const auto x0 = load (p + i);
+                const auto t0 = wins (x0, m);
+                m = keep (m, x0);
+                pos = select (t0, at, pos);
+                at = _mm256_add_ps (at, eight);
+                const auto x1 = load (p + i + 8);
+                const auto t1 = wins (x1, m);
+                m = keep (m, x1);
+                pos = select (t1, at, pos);
+                at = _mm256_add_ps (at, eight);
+            }
+            if (n - i >= 8)
+            {
+                const auto x = load (p + i);
+                const auto t = wins (x, m);
+                m = select (t, x, m);
+                pos = select (t, at, pos);
+                at = _mm256_add_ps (at, eight);
+                i += 8;
+            }
+            if (i < n)
+            {
+                const auto mask = firstLanes (n - i);
+                const auto x = _mm256_maskload_ps (p + i, _mm256_castps_si256 (mask));
+                const auto t = _mm256_and_ps (wins (x, m), mask);
+                m = select (t, x, m);
+                pos = select (t, at, pos);
+            }
+            alignas (32) float lm[8], lp[8];
+            _mm256_store_ps (lm, m);
+            _mm256_store_ps (lp, pos);
+            // Three halving steps: the larger (smaller) extreme wins, equal ones go to the earlier.
+            for (int width = 4; width >= 1; width /= 2)
+                for (int j = 0; j < width; ++j)
+                {
+                    const float a = lm[j], b = lm[j + width];
+                    const bool other = lp[j] < 0 || (lp[j + width] >= 0 && ((greater ? b > a : b < a) || (b == a && lp[j + width] < lp[j])));
+                    if (other)
+                    {
+                        lm[j] = b;
+                        lp[j] = lp[j + width];
+                    }
+                }
+            if (lp[0] >= 0)
+            {
+                best = lm[0];
+                bestAt = base + int64_t (lp[0]);
+            }
+        }
+    };
+
     template <bool greater>
     inline void extremeIndexWide (const float* src, int len, float* value, int* index)
     {
-        auto wins = [] (__m256 x, __m256 m) { return _mm256_cmp_ps (x, m, greater ? _CMP_GT_OQ : _CMP_LT_OQ); };
-        auto m = _mm256_set1_ps (src[0]);
-        auto pos = _mm256_setzero_ps();
-        auto lo = _mm_setr_epi32 (0, 1, 2, 3), hi = _mm_setr_epi32 (4, 5, 6, 7);
-        auto positions = [&lo, &hi] { return _mm256_castsi256_ps (_mm256_insertf128_si256 (_mm256_castsi128_si256 (lo), hi, 1)); };
-        auto advance = [&lo, &hi] (int by)
-        {
-            const auto step = _mm_set1_epi32 (by);
-            lo = _mm_add_epi32 (lo, step);
-            hi = _mm_add_epi32 (hi, step);
-        };
-        auto take = [&] (__m256 x, __m256 mask)
-        {
-            const auto t = _mm256_and_ps (wins (x, m), mask);
-            m = _mm256_blendv_ps (m, x, t);
-            pos = _mm256_blendv_ps (pos, positions(), t);
-        };
-        const auto all = _mm256_castsi256_ps (_mm256_set1_epi32 (-1));
+        WideSearch<greater> search { src[0] };
         const bool alignedLoads = multipleOf4 (src);
-        int64_t i = 0;
-        if (alignedLoads && ! aligned32 (src))
+        const int64_t h = alignedLoads ? head32 (src) : 0;
+        // The first chunk starts with the masked head of the elements before the 32-byte boundary.
+        for (int64_t start = 0; start < len;)
         {
-            const int64_t h = head32 (src);
-            const auto mask = firstLanes (h);
-            take (_mm256_maskload_ps (src, _mm256_castps_si256 (mask)), mask);
-            i = h;
-            advance (int (h));
+            const int64_t headCount = start == 0 ? h : 0;
+            const int64_t n = std::min<int64_t> (len - start, headCount + WideSearch<greater>::chunk);
+            const auto mask = firstLanes (headCount);
+            if (alignedLoads)
+                search.template run<true> (src + start, n, start, mask, headCount);
+            else
+                search.template run<false> (src + start, n, start, mask, headCount);
+            start += n;
         }
-        auto load = [alignedLoads] (const float* p) { return alignedLoads ? _mm256_load_ps (p) : _mm256_loadu_ps (p); };
-        for (; len - i >= 16; i += 16)
-        {
-            take (load (src + i), all);
-            advance (8);
-            take (load (src + i + 8), all);
-            advance (8);
-        }
-        if (len - i >= 8)
-        {
-            take (load (src + i), all);
-            advance (8);
-            i += 8;
-        }
-        if (i < len)
-        {
-            const auto mask = firstLanes (len - i);
-            take (_mm256_maskload_ps (src + i, _mm256_castps_si256 (mask)), mask);
-        }
-        alignas (32) float lm[8];
-        alignas (32) int32_t lp[8];
-        _mm256_store_ps (lm, m);
-        _mm256_store_ps (reinterpret_cast<float*> (lp), pos);
-        for (int width = 4; width >= 1; width /= 2)
-            for (int j = 0; j < width; ++j)
-            {
-                const bool other = greater ? lm[j + width] > lm[j] : lm[j + width] < lm[j];
-                if (other || (lm[j + width] == lm[j] && lp[j + width] < lp[j]))
-                {
-                    lm[j] = lm[j + width];
-                    lp[j] = lp[j + width];
-                }
-            }
-        *value = lm[0];
+        *value = search.best;
         if (index != nullptr)
-            *index = lp[0];
+            *index = int (search.bestAt);
     }
 
     template <bool greater>
