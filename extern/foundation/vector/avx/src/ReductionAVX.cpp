@@ -125,7 +125,7 @@ namespace
     inline __m256 firstLanes (int64_t k) { return _mm256_loadu_ps (reinterpret_cast<const float*> (maskTable + 8 - k)); }
 
     // The 8-lane search of arrays of 34 or more elements, in chunks of at most 2^20 elements: lane
-    // positions are floats counted from the chunk's start (exact below 2^24), so comparison, blend and
+    // positions are floats counted from the chunk's start (exact below 2^24), so comparison, selection and
     // position stay in 8-lane float registers; each chunk's lanes start at the running extreme and
     // take only what beats it, and their winner (the larger, then the earlier) is merged as an integer.
     template <bool greater>
