@@ -787,6 +787,35 @@ TEST_P (RfftSSERadix, EveryBufferArrangementGivesTheSameBits)
     }
 }
 
+// sqrt (1/2) as the radix-8 passes hold it (one unit in the last place above the nearest float) and
+// as the direct 8 points hold it (the nearest float): an impulse at point 1 meets it with nothing else.
+TEST (RfftSSE, TheTwoConstantsOfSqrtHalf)
+{
+    for (const Build* b : builds)
+    {
+        if (! b->usable())
+            continue;
+        SCOPED_TRACE (b->name);
+        alignas (32) int32_t bits[16];
+        alignas (32) float twiddles[64], work[64], x[64] = {}, y[64];
+        x[2] = 1.0f;
+        const auto bitsOf = [] (float v) {
+            uint32_t w = 0;
+            std::memcpy (&w, &v, 4);
+            return w;
+        };
+        // 32 points run 4 then 8 in both builds: X (4) = W_32^4 comes from the radix-8 rotation alone.
+        b->cfftTwiddles (5, fftSineTable, 10, twiddles);
+        fftBuildBitReverseTable (5, bits);
+        b->cfftForward (x, y, 32, twiddles, bits, work);
+        EXPECT_EQ (bitsOf (y[8]), 0x3F3504F4u);
+        EXPECT_EQ (bitsOf (-y[9]), 0x3F3504F4u);
+        b->cfftForward (x, y, 8, nullptr, nullptr, nullptr);
+        EXPECT_EQ (bitsOf (y[2]), 0x3F3504F3u);
+        EXPECT_EQ (bitsOf (-y[3]), 0x3F3504F3u);
+    }
+}
+
 std::vector<KernelCase> kernelCases()
 {
     std::vector<KernelCase> cases;
