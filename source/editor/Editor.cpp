@@ -206,8 +206,13 @@ void Editor::resized()
 
 void Editor::updateCurrentSpec()
 {
+    // The width to the nearest unit, not the content's (rounded up to cover the window): re-applied,
+    // a width rounded up would grow the window by a pixel each time the size is stored and restored.
     if (getHeight() > 0)
-        currentSpec = { content.getWidth(), (float) getHeight() / (float) designHeight };
+    {
+        const auto scale = (float) getHeight() / (float) designHeight;
+        currentSpec = { juce::roundToInt ((float) getWidth() / scale), scale };
+    }
 }
 
 void Editor::setEditorSpec (std::optional<EditorSpec> spec)

@@ -5,7 +5,15 @@ namespace EditorArtwork
 // Letters 14 units wide (I 4), strokes 4 units thick, 4 units apart.
 const char* const productLogoSvg =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="208" height="24" viewBox="0 0 208 24">)"
-    R"(<path fill="#d0d0d0" d="M0 0h14v4h-14zM5 0h4v24h-4zM18 0h14v4h-14zM18 0h4v24h-4zM28 0h4v24h-4zM18 11h14v4h-14zM36 0h4v24h-4zM36 20h14v4h-14zM54 0h4l3 17l3 -17h4l-5 24h-4zM72 0h14v4h-14zM72 20h14v4h-14zM72 0h4v24h-4zM82 0h4v24h-4zM102 0h14v4h-14zM102 0h4v14h-4zM102 10h14v4h-14zM112 10h4v14h-4zM102 20h14v4h-14zM120 0h4v24h-4zM120 0h14v4h-14zM130 0h4v14h-4zM120 10h14v4h-14zM138 0h4v24h-4zM138 20h14v4h-14zM156 0h4v24h-4zM164 0h14v4h-14zM169 0h4v24h-4zM194 0h14v4h-14zM204 0h4v14h-4zM194 10h14v4h-14zM194 10h4v14h-4zM194 20h14v4h-14z"/>)"
+    R"(<path fill="#d0d0d0" d=")"
+    R"(M0 0h14v4h-14zM5 0h4v24h-4zM18 0h14v4h-14zM18 0h4v24h-4zM28 0h4v24h-4zM18 11h14v4h-14z)"
+    R"(M36 0h4v24h-4zM36 20h14v4h-14zM54 0h4l3 17l3 -17h4l-5 24h-4zM72 0h14v4h-14z)"
+    R"(M72 20h14v4h-14zM72 0h4v24h-4zM82 0h4v24h-4zM102 0h14v4h-14zM102 0h4v14h-4z)"
+    R"(M102 10h14v4h-14zM112 10h4v14h-4zM102 20h14v4h-14zM120 0h4v24h-4zM120 0h14v4h-14z)"
+    R"(M130 0h4v14h-4zM120 10h14v4h-14zM138 0h4v24h-4zM138 20h14v4h-14zM156 0h4v24h-4z)"
+    R"(M164 0h14v4h-14zM169 0h4v24h-4zM194 0h14v4h-14zM204 0h4v14h-4zM194 10h14v4h-14z)"
+    R"(M194 10h4v14h-4zM194 20h14v4h-14z)"
+    R"("/>)"
     R"(</svg>)";
 
 // The ring on the left, the word in the grey of the footer's text on the right.

@@ -9,7 +9,8 @@
 
 namespace
 {
-const juce::Colour panelSection = Palette::overlayPanel.overlaidWith (juce::Colours::white.withAlpha ((juce::uint8) 0x0D));
+// The panel's lighter top and bottom sections. Made at paint time: the palette is another file's static.
+juce::Colour getPanelSectionColour() { return Palette::overlayPanel.overlaidWith (juce::Colours::white.withAlpha ((juce::uint8) 0x0D)); }
 
 juce::FlexItem spacerOfHeight (float height) { return juce::FlexItem().withHeight (height); }
 juce::FlexItem spacerOfWidth (float width) { return juce::FlexItem().withWidth (width); }
@@ -95,7 +96,7 @@ void OverlayBase::paint (juce::Graphics& g)
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
-    g.setColour (panelSection);
+    g.setColour (getPanelSectionColour());
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, ofWidth (6.0f, w));
 
     const auto top = ofHeight (79.2f, h);

@@ -165,6 +165,25 @@ TEST_F (EditorWindow, WindowSizeForEachStoredSize)
     }
 }
 
+// Every save stores the size and the state's listener applies it again: that must be a fixed point,
+// or the window creeps a pixel wider and higher with each save.
+TEST_F (EditorWindow, StoringAndReapplyingTheSizeNeverDrifts)
+{
+    for (int drag = -120; drag <= 400; drag += 7)
+    {
+        SCOPED_TRACE (drag);
+        editor->setEditorSpec (std::nullopt);
+        dragResizer (*editor, drag, drag);
+        const auto bounds = editor->getBounds();
+
+        for (int i = 0; i < 10; ++i)
+            editor->setEditorSpec (editor->getEditorSpec());
+
+        EXPECT_EQ (editor->getBounds(), bounds);
+        EXPECT_EQ (editor->getEditorSpec().width, 518);
+    }
+}
+
 // A size the window already has must still be reported as what it is, not as the request.
 TEST_F (EditorWindow, AZeroSizeAtTheMinimumReportsTheMinimum)
 {
@@ -190,7 +209,7 @@ TEST_F (EditorWindow, TheCornerResizerKeepsTheAspectRatioAndTheMinimum)
         EXPECT_GE (editor->getHeight(), 484);
         EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 518.0 / 605.0, 1.5 / editor->getHeight());
         EXPECT_FLOAT_EQ (editor->getEditorSpec().scale, (float) editor->getHeight() / 605.0f);
-        EXPECT_NEAR (editor->getEditorSpec().width, 518, 1);
+        EXPECT_EQ (editor->getEditorSpec().width, 518);
     }
 
     editor->setEditorSpec (std::nullopt);
