@@ -295,15 +295,29 @@ TEST_F (HostedEditor, TheCornerDragIsStoredInTheStateAndComesBackWhenReopened)
 // its own; an overlay is open each time the editor goes.
 TEST_F (HostedEditor, ClosingWithAnOverlayOpenWhileTheHostSavesLeavesTheInstanceWorking)
 {
+    // The framework's host takes the message-manager lock to save from another thread: the message
+    // loop keeps running until the saver has stopped.
     std::atomic<bool> stop { false };
+    std::atomic<bool> stopped { false };
+    std::atomic<int> saves { 0 };
     std::thread saver ([&] {
         while (! stop.load())
         {
             juce::MemoryBlock state;
             instance->getStateInformation (state);
+            ++saves;
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
+
+        stopped = true;
     });
+
+    const auto finish = [&] {
+        stop = true;
+        while (! stopped.load())
+            pump (10);
+        saver.join();
+    };
 
     for (int round = 0; round < 6; ++round)
     {
@@ -311,10 +325,14 @@ TEST_F (HostedEditor, ClosingWithAnOverlayOpenWhileTheHostSavesLeavesTheInstance
         pump (100);
         close();
         open();
+
+        if (window == nullptr)
+            break;
     }
 
-    stop = true;
-    saver.join();
+    finish();
+    ASSERT_NE (window, nullptr);
+    EXPECT_GT (saves.load(), 6);
 
     const auto played = player->getBlocksPlayed();
     pump (300);
