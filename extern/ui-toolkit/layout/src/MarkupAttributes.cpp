@@ -167,7 +167,9 @@ void SizeAttribute::apply (Section& section, const Token& name, const std::vecto
 {
     using Setter = Section* (Section::*) (int, int);
     static const NamedValue<Setter> setters[] = {
-        { "size", &Section::setSize }, { "minSize", &Section::setMinSize }, { "maxSize", &Section::setMaxSize }
+        { names::size.c_str(), &Section::setSize },
+        { names::minSize.c_str(), &Section::setMinSize },
+        { names::maxSize.c_str(), &Section::setMaxSize },
     };
     const auto [width, height] = parseIntPair (values, name.line, name.text);
     callByName (setters, section, name, width, height);
@@ -176,9 +178,11 @@ void SizeAttribute::apply (Section& section, const Token& name, const std::vecto
 void RelativeSizeAttribute::apply (Section& section, const Token& name, const std::vector<Token>& values)
 {
     using Setter = Section* (Section::*) (float, float);
-    static const NamedValue<Setter> setters[] = { { "relativeSize", &Section::setRelativeSize },
-                                                  { "minRelativeSize", &Section::setMinRelativeSize },
-                                                  { "maxRelativeSize", &Section::setMaxRelativeSize } };
+    static const NamedValue<Setter> setters[] = {
+        { names::relativeSize.c_str(), &Section::setRelativeSize },
+        { names::minRelativeSize.c_str(), &Section::setMinRelativeSize },
+        { names::maxRelativeSize.c_str(), &Section::setMaxRelativeSize },
+    };
     const auto [width, height] = parseFloatPair (values, name.line, name.text);
     callByName (setters, section, name, width, height);
 }
@@ -187,8 +191,12 @@ void DimensionAttribute::apply (Section& section, const Token& name, const std::
 {
     using Setter = Section* (Section::*) (int);
     static const NamedValue<Setter> setters[] = {
-        { "width", &Section::setWidth },   { "minWidth", &Section::setMinWidth },   { "maxWidth", &Section::setMaxWidth },
-        { "height", &Section::setHeight }, { "minHeight", &Section::setMinHeight }, { "maxHeight", &Section::setMaxHeight },
+        { names::width.c_str(), &Section::setWidth },
+        { names::minWidth.c_str(), &Section::setMinWidth },
+        { names::maxWidth.c_str(), &Section::setMaxWidth },
+        { names::height.c_str(), &Section::setHeight },
+        { names::minHeight.c_str(), &Section::setMinHeight },
+        { names::maxHeight.c_str(), &Section::setMaxHeight },
     };
     callByName (setters, section, name, parseInt (values, name.line, name.text));
 }
@@ -197,12 +205,12 @@ void RelativeDimensionAttribute::apply (Section& section, const Token& name, con
 {
     using Setter = Section* (Section::*) (float);
     static const NamedValue<Setter> setters[] = {
-        { "relativeWidth", &Section::setRelativeWidth },
-        { "minRelativeWidth", &Section::setMinRelativeWidth },
-        { "maxRelativeWidth", &Section::setMaxRelativeWidth },
-        { "relativeHeight", &Section::setRelativeHeight },
-        { "minRelativeHeight", &Section::setMinRelativeHeight },
-        { "maxRelativeHeight", &Section::setMaxRelativeHeight },
+        { names::relativeWidth.c_str(), &Section::setRelativeWidth },
+        { names::minRelativeWidth.c_str(), &Section::setMinRelativeWidth },
+        { names::maxRelativeWidth.c_str(), &Section::setMaxRelativeWidth },
+        { names::relativeHeight.c_str(), &Section::setRelativeHeight },
+        { names::minRelativeHeight.c_str(), &Section::setMinRelativeHeight },
+        { names::maxRelativeHeight.c_str(), &Section::setMaxRelativeHeight },
     };
     callByName (setters, section, name, parseFloat (values, name.line, name.text));
 }

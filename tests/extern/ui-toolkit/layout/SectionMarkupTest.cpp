@@ -219,6 +219,39 @@ namespace
                                               "Section markup (1): error: unexpected '='" }));
     }
 
+    // Texts of random tokens, with constants that refer to each other: whatever is reported, the walk ends,
+    // stays below the section it was called on and leaves a tree that takes more markup.
+    TEST (SectionMarkupTest, RandomTokenSoupStaysInsideTheSectionAndCarriesOn)
+    {
+        const char* pieces[] = { "a", "b", "=", "[", "]", "{", "}", "<", ">", ",", " ", "\n", "1", "-3", "w", "loop",
+                                 "list", "size", "width", "margin", "justification", "visibility", "arrange",
+                                 "childSpacerSize", "childSpacerPlacement", "relativeWidth", "collapsed", "all", "+", "/", "x", "y" };
+        const Constants constants { { "w", "<2 * list>" }, { "list", "[1 w 3]" }, { "loop", "[w loop]" },
+                                    { "x", "x + 1" },     { "y", "z * 2" },       { "z", "3 + y" } };
+        juce::Random random (20261216);
+
+        for (int round = 0; round < 2000; ++round)
+        {
+            std::string text;
+            for (int i = random.nextInt (40); i >= 0; --i)
+                text += std::string (pieces[random.nextInt ((int) std::size (pieces))]) + (random.nextBool() ? " " : "");
+
+            Section top ("top");
+            auto* target = top.addSection ("target");
+            top.setBounds ({ 0, 0, 300, 200 });
+            {
+                CapturedMessages quiet;
+                target->applyMarkup (text, constants);
+            }
+            ASSERT_EQ (top.getChildren().size(), 1) << text;
+
+            CapturedMessages messages;
+            target->applyMarkup ("next", {});
+            EXPECT_TRUE (messages.lines.isEmpty()) << text;
+            EXPECT_EQ (target->getChildren().getLast()->getName(), "next") << text;
+        }
+    }
+
     TEST (SectionMarkupTest, ExpressionResultsInExponentFormAreReadAsTheirValue)
     {
         Section root ("root");
