@@ -72,8 +72,10 @@ namespace
             {
                 // |z|^2 below the smallest normal float would give an infinite estimate: such an
                 // element is treated as zero.
+                // Only the real lanes change: adding 0 elsewhere would turn -0 into +0.
                 const auto zeroLike = _mm_and_ps (selected, _mm_cmplt_ps (m, smallest));
-                x = _mm_add_ps (x, _mm_and_ps (zeroLike, levelReal));
+                const auto realLanes = _mm_and_ps (zeroLike, _mm_castsi128_ps (_mm_setr_epi32 (-1, 0, -1, 0)));
+                x = _mm_or_ps (_mm_andnot_ps (realLanes, x), _mm_and_ps (realLanes, _mm_add_ps (x, levelReal)));
                 selected = _mm_andnot_ps (zeroLike, selected);
             }
             return selected;
