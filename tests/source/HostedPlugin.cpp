@@ -4,11 +4,21 @@ namespace HostedPlugin
 {
 juce::File bundle() { return juce::File (TALVO_PLUGIN_BUNDLE); }
 
+juce::String moduleIdentifier()
+{
+   #if JUCE_WINDOWS
+    // JUCE's Windows host opens the module inside the bundle, not the bundle folder.
+    return bundle().getChildFile ("Contents/x86_64-win/TALVO SPLIT 2.vst3").getFullPathName();
+   #else
+    return bundle().getFullPathName();
+   #endif
+}
+
 std::unique_ptr<juce::AudioPluginInstance> load()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle().getFullPathName());
+    format.findAllTypesForFile (types, moduleIdentifier());
 
     if (types.isEmpty())
     {

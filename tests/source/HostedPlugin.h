@@ -17,6 +17,8 @@ using TestSupport::pumpUntil;
 using TestSupport::render;
 
 juce::File bundle();
+// What the host's plug-in format is given to find the plug-in in the bundle.
+juce::String moduleIdentifier();
 
 std::unique_ptr<juce::AudioPluginInstance> load();
 

@@ -61,7 +61,7 @@ TEST (PluginBundle, DescribesTheProductToTheHost)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle().getFullPathName());
+    format.findAllTypesForFile (types, HostedPlugin::moduleIdentifier());
     ASSERT_EQ (types.size(), 1);
 
     const auto& description = *types[0];

@@ -195,17 +195,24 @@ TEST (Resampler, ReleasedOrNewResamplerReportsZeros)
     resampler.release();
 }
 
+#ifdef __GLIBC__
 size_t heapInUse()
 {
     const auto info = mallinfo2();
     return info.uordblks + info.hblkhd;
 }
+#else
+size_t heapInUse() { return 0; }
+#endif
 
 // Every instance holds well over 100 kB of buffers; preparing again must free the previous ones.
 TEST (Resampler, PreparingAgainDoesNotLeakTheInstances)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator is invisible to mallinfo2; its leak check covers this";
+#endif
+#ifndef __GLIBC__
+    GTEST_SKIP() << "the heap's use is read from glibc's mallinfo2";
 #endif
     Resampler resampler;
     resampler.prepare (parameters (8, 44100.0f, 48000.0f, true));

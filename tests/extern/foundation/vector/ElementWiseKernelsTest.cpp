@@ -8,7 +8,14 @@
 #include <fstream>
 #include <random>
 
-#include <sys/mman.h>
+#ifdef _WIN32
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#else
+ #include <sys/mman.h>
+#endif
 
 // Every element-wise kernel of every build against a double-precision reference, over awkward lengths,
 // every destination offset within a 32-byte line and an odd byte address, with canaries around every
@@ -317,10 +324,15 @@ TEST (ZeroFill, ValueFillsOfTheAvxBuild)
             }
 }
 
-// What the system could give without swapping (free memory and reclaimable caches), from
-// /proc/meminfo; 0 when it cannot be read.
+// What the system could give without swapping (free memory and reclaimable caches); 0 when it
+// cannot be read.
 int64_t availableMemoryBytes()
 {
+#ifdef _WIN32
+    MEMORYSTATUSEX status {};
+    status.dwLength = sizeof (status);
+    return GlobalMemoryStatusEx (&status) ? int64_t (status.ullAvailPhys) : 0;
+#else
     std::ifstream meminfo ("/proc/meminfo");
     std::string key;
     int64_t kilobytes = 0;
@@ -331,6 +343,23 @@ int64_t availableMemoryBytes()
         meminfo.ignore (256, '\n');
     }
     return 0;
+#endif
+}
+
+// Zero-filled memory straight from the system, so that only the touched pages cost anything
+// (asked for in huge pages where the system allows); null when refused.
+std::unique_ptr<void, std::function<void (void*)>> mapMemory (size_t bytes)
+{
+#ifdef _WIN32
+    void* memory = VirtualAlloc (nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    return { memory, [] (void* p) { if (p != nullptr) VirtualFree (p, 0, MEM_RELEASE); } };
+#else
+    void* memory = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return { nullptr, [] (void*) {} };
+    madvise (memory, bytes, MADV_HUGEPAGE);
+    return { memory, [bytes] (void* p) { if (p != nullptr) munmap (p, bytes); } };
+#endif
 }
 
 // The byte count of vecZero is formed in 64 bits: 2^29 floats and more are one fill, never an
@@ -340,15 +369,13 @@ TEST (ZeroFill, LengthsOfTwoToTheTwentyNineFloatsAndMore)
     const int n = (1 << 29) + 5; // 2 GiB and 20 bytes
     if (availableMemoryBytes() < (int64_t (4) << 30))
         GTEST_SKIP() << "less than 4 GiB of memory available";
-    // Anonymous memory, asked for in huge pages where the system allows, so that touching 2 GiB costs
-    // a thousand page faults rather than half a million; only the probed elements are set.
+    // Touching 2 GiB of huge pages costs a thousand page faults rather than half a million; only the
+    // probed elements are set.
     const size_t bytes = (size_t (n) + 16) * sizeof (float);
-    void* memory = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED)
+    const auto memory = mapMemory (bytes);
+    if (memory == nullptr)
         GTEST_SKIP() << "no 2 GiB mapping";
-    madvise (memory, bytes, MADV_HUGEPAGE);
-    const std::unique_ptr<void, std::function<void (void*)>> unmap (memory, [bytes] (void* p) { munmap (p, bytes); });
-    auto* data = static_cast<float*> (memory);
+    auto* data = static_cast<float*> (memory.get());
     for (const auto& build : builds)
     {
         for (size_t i : { size_t (0), size_t (4), size_t (1) << 28, (size_t (1) << 29) - 1, size_t (1) << 29, size_t (n) - 1, size_t (n) })

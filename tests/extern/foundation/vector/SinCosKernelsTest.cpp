@@ -1,5 +1,5 @@
-// Sine and cosine of the three builds against long double references (glibc's sinl and cosl
-// reduce exactly): accuracy per method over ranges, special values and the warning, the MXCSR,
+// Sine and cosine of the three builds against long double references (an exact reduction modulo
+// pi/2 of the test's own, then sinl and cosl within +-pi/4): accuracy per method over ranges, special values and the warning, the MXCSR,
 // blocking, lengths and offsets with canaries, the large-argument reduction and the error hook.
 #include "KernelTestSupport.h"
 
@@ -29,8 +29,68 @@ const SinCosBuild sinCosBuilds[] = {
     { "SSE3", k::vecSinCos_SSE3, k::sinCosReduce_SSE3, k::mathErrorHook_SSE3, true },
 };
 
-float sinReference (float x) { return float (sinl ((long double) x)); }
-float cosReference (float x) { return float (cosl ((long double) x)); }
+// floor (2/pi 2^512), 32 bits a word (mpmath, 700 bits).
+constexpr uint32_t twoOverPi[16] = { 0xa2f9836e, 0x4e441529, 0xfc2757d1, 0xf534ddc0, 0xdb629599, 0x3c439041, 0xfe5163ab, 0xdebbc561,
+                                     0xb7246e3a, 0x424dd2e0, 0x06492eea, 0x09d1921c, 0xfe1deb1c, 0xb129a73e, 0xe88235f5, 0x2ebb4484 };
+
+// |x| = (4k + q) pi/2 + r, |r| <= pi/4, with r to long double precision for any finite double:
+// the product of the mantissa with 512 bits of 2/pi, exact in integers. Not every C library's sinl
+// reduces large arguments exactly (x87 fsin's pi has 66 bits), so the references reduce first.
+long double reduceExactly (double x, int& q)
+{
+    int exponent = 0;
+    const double m = std::frexp (std::fabs (x), &exponent); // |x| = m 2^exponent, m in [0.5, 1)
+    const auto mantissa = uint64_t (std::ldexp (m, 53));    // |x| = mantissa 2^(exponent - 53)
+
+    // The product's limbs, least significant first: mantissa x twoOverPi, 53 + 512 bits.
+    uint32_t product[19] = {};
+    for (int i = 0; i < 16; ++i)
+    {
+        unsigned __int128 carry = (unsigned __int128) mantissa * twoOverPi[15 - i];
+        for (int j = i; carry != 0; ++j)
+        {
+            carry += product[j];
+            product[j] = uint32_t (carry);
+            carry >>= 32;
+        }
+    }
+    // |x| 2/pi = product 2^(exponent - 565): bit b of the product has weight 2^(b + exponent - 565).
+    const auto bitsAt = [&product] (int lowest, int count) {
+        uint64_t value = 0;
+        for (int b = lowest + count - 1; b >= lowest; --b)
+            value = (value << 1) | (b >= 0 && b < 19 * 32 ? (product[b / 32] >> (b % 32)) & 1u : 0u);
+        return value;
+    };
+    const int point = 565 - exponent;
+    const auto high = bitsAt (point - 64, 64), low = bitsAt (point - 128, 64);
+    q = int ((bitsAt (point, 2) + (high >> 63)) & 3);
+    // The fraction rounded to the nearest quadrant, in [-1/2, 1/2).
+    const long double fraction = std::ldexp ((long double) int64_t (high), -64) + std::ldexp ((long double) low, -128);
+    return fraction * 1.5707963267948966192313216916397514L;
+}
+
+long double sinExact (double x)
+{
+    if (! std::isfinite (x) || std::fabs (x) < 1.0)
+        return sinl ((long double) x);
+    int q = 0;
+    const auto r = reduceExactly (x, q);
+    const long double value[4] = { sinl (r), cosl (r), -sinl (r), -cosl (r) };
+    return x < 0 ? -value[q] : value[q];
+}
+
+long double cosExact (double x)
+{
+    if (! std::isfinite (x) || std::fabs (x) < 1.0)
+        return cosl ((long double) x);
+    int q = 0;
+    const auto r = reduceExactly (x, q);
+    const long double value[4] = { cosl (r), -sinl (r), -cosl (r), sinl (r) };
+    return value[q];
+}
+
+float sinReference (float x) { return float (sinExact (x)); }
+float cosReference (float x) { return float (cosExact (x)); }
 
 // Tolerances: the accurate methods give the nearest float or its neighbour (1 unit). The fast
 // paths reduce in double and evaluate polynomials of about 2^-28 (AVX, degree 9 for sine and
@@ -355,7 +415,7 @@ TEST (SinCosKernel, LengthsOffsetsAndInPlace)
 }
 
 // The reduction modulo pi/2: x = (4k + q) pi/2 + out[0] + out[1], checked through sinl of the
-// reduced argument (to ~2^-62, long double's reach) on both sides of each method's border.
+// reduced argument against the exact reference (to ~2^-62, long double's reach) on both sides of each method's border.
 TEST (SinCosKernel, LargeArgumentReduction)
 {
     std::vector<double> xs;
@@ -373,7 +433,7 @@ TEST (SinCosKernel, LargeArgumentReduction)
             EXPECT_LE (std::fabs (out[1]), std::fabs (out[0]) * 0x1p-52) << b.name << " x=" << x;
             const long double r = (long double) out[0] + (long double) out[1];
             const long double rotated[4] = { sinl (r), cosl (r), -sinl (r), -cosl (r) };
-            EXPECT_NEAR ((double) rotated[q], (double) sinl ((long double) x), 1e-17) << b.name << " x=" << x;
+            EXPECT_NEAR ((double) rotated[q], (double) sinExact (x), 1e-17) << b.name << " x=" << x;
         }
 }
 
