@@ -244,8 +244,9 @@ void SSE_NAME (cplxMagnitudeInt16SplitScaled) (const int16_t* re, const int16_t*
 // either way, and 0 stays 0 (2^1024 as a scale would make it NaN).
 void SSE_NAME (cplxMagnitudeInt32Scaled) (const int32_t* src, int32_t* dst, int len, int scaleFactor)
 {
-    const NearestRounding nearest;
+    const unsigned int rounding = enterNearestRounding();
     magnitudeInt32 (src, dst, len, scaleFactor);
+    leaveNearestRounding (rounding);
 }
 }
 } // namespace tavrin::kernels

@@ -658,32 +658,36 @@ extern "C"
 {
 void SSE_NAME (vecDotProductI32Scaled) (const int32_t* src1, const int32_t* src2, int len, int32_t* out, const double* scale)
 {
-    const NearestRounding nearest;
+    const unsigned int rounding = enterNearestRounding();
     const double sum = dotI32 (src1, src2, len);
     scaledOut (&sum, 1, *scale, out);
+    leaveNearestRounding (rounding);
 }
 
 void SSE_NAME (vecCplxDotProductI32Scaled) (const int32_t* src1, const int32_t* src2, int len, int32_t* out, const double* scale)
 {
-    const NearestRounding nearest;
+    const unsigned int rounding = enterNearestRounding();
     double sums[2];
     dotRealComplexI32 (src1, src2, len, sums);
     scaledOut (sums, 2, *scale, out);
+    leaveNearestRounding (rounding);
 }
 
 void SSE_NAME (cplxDotProductI32Scaled) (const int32_t* src1, const int32_t* src2, int len, int32_t* out, const double* scale)
 {
-    const NearestRounding nearest;
+    const unsigned int rounding = enterNearestRounding();
     double sums[2];
     dotComplexI32 (src1, src2, len, sums);
     scaledOut (sums, 2, *scale, out);
+    leaveNearestRounding (rounding);
 }
 
 void SSE_NAME (vecDotProductI16I32Scaled) (const int16_t* src1, const int32_t* src2, int len, int32_t* out, const double* scale)
 {
-    const NearestRounding nearest;
+    const unsigned int rounding = enterNearestRounding();
     const double sum = dotI16I32 (src1, src2, len);
     scaledOut (&sum, 1, *scale, out);
+    leaveNearestRounding (rounding);
 }
 
 // Single products until src1 is 16-byte aligned (when it is at an even address), then 8 a step.

@@ -8,29 +8,22 @@ namespace
 {
     constexpr unsigned int roundingControl = 0x6000;
 
-    // Round-to-nearest for the life of the object when the caller's MXCSR says otherwise; only the
-    // rounding bits are given back, so flags raised meanwhile stay raised.
-    class NearestRounding
+    // Round-to-nearest between the two calls when the caller's MXCSR says otherwise; only the rounding
+    // bits are given back, so flags raised meanwhile stay raised. (Plain calls, not a destructor: a
+    // cleanup would pull the exception personality into the kernel objects.)
+    inline unsigned int enterNearestRounding()
     {
-    public:
-        NearestRounding() : saved (_mm_getcsr() & roundingControl)
-        {
-            if (saved != 0)
-                _mm_setcsr (_mm_getcsr() & ~roundingControl);
-        }
+        const unsigned int saved = _mm_getcsr() & roundingControl;
+        if (saved != 0)
+            _mm_setcsr (_mm_getcsr() & ~roundingControl);
+        return saved;
+    }
 
-        ~NearestRounding()
-        {
-            if (saved != 0)
-                _mm_setcsr ((_mm_getcsr() & ~roundingControl) | saved);
-        }
-
-        NearestRounding (const NearestRounding&) = delete;
-        NearestRounding& operator= (const NearestRounding&) = delete;
-
-    private:
-        unsigned int saved;
-    };
+    inline void leaveNearestRounding (unsigned int saved)
+    {
+        if (saved != 0)
+            _mm_setcsr ((_mm_getcsr() & ~roundingControl) | saved);
+    }
 
     // x limited to the int32 range (a NaN gives the smallest), then rounded under the current
     // rounding mode (nearest, ties to even, inside a NearestRounding).

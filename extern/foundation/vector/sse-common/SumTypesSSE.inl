@@ -300,22 +300,25 @@ void SSE_NAME (vecStdDevF64) (const double* src, int count, double* result)
 
 void SSE_NAME (vecStdDevI16Scaled) (const int16_t* src, int count, int32_t* result, int scaleFactor)
 {
-    const NearestRounding nearest;
+    const unsigned int rounding = enterNearestRounding();
     *result = stdDevI16Scaled (src, count, scaleFactor);
+    leaveNearestRounding (rounding);
 }
 
 int32_t SSE_NAME (scaleToInt32) (const double* value, int scaleFactor)
 {
-    const NearestRounding nearest;
+    const unsigned int rounding = enterNearestRounding();
     int32_t r;
     scaleParts (value, &r, 1, scaleFactor);
+    leaveNearestRounding (rounding);
     return r;
 }
 
 void SSE_NAME (cplxScaleToInt32) (const double* value, int32_t* out, int scaleFactor)
 {
-    const NearestRounding nearest;
+    const unsigned int rounding = enterNearestRounding();
     scaleParts (value, out, 2, scaleFactor);
+    leaveNearestRounding (rounding);
 }
 }
 } // namespace tavrin::kernels
