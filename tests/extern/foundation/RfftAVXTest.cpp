@@ -225,7 +225,7 @@ TEST (RfftAVX, InitChecksInOrderAndLeavesTheOutputUnwritten)
         { false, -1, 8, false, false, status::fftOrder },   { false, 12, 8, true, false, status::nullPointer },
         { false, 11, 5, false, true, status::fftFlag },     { false, 11, 8, false, true, status::nullPointer },
         { false, 10, 8, false, true, status::ok },          { false, 3, 8, false, false, status::fftOrder }, // not computed yet
-        { false, 21, 8, false, false, status::fftOrder },
+        { false, 21, 8, false, true, status::nullPointer },
     };
     for (const auto& c : cases)
     {
