@@ -287,6 +287,126 @@ TEST_P (RfftAVXLargeOrders, ForwardAndInverseMatchTheReference)
     EXPECT_LT (relativeError (spectrum.data(), scaled, false), std::sqrt (2.0) * typical (n)) << "round trip, N " << n;
 }
 
+// In place, out of place, a misaligned destination, no work buffer: the same bits; src unchanged.
+TEST_P (RfftAVXLargeOrders, EveryBufferArrangementGivesTheSameBits)
+{
+    const int order = GetParam();
+    const int64_t n = int64_t (1) << order;
+    Built built (order);
+    ASSERT_EQ (built.result, status::ok);
+    const auto x = randomSignal (n, 77u + unsigned (order));
+    using Transform = KernelStatus (*) (const float*, float*, const RealFftSpec*, void*);
+    for (Transform transform : { Transform (rfftForward_AVX), Transform (rfftInverse_AVX) })
+    {
+        std::vector<float> reference (size_t (n), 0.0f), source = x;
+        ASSERT_EQ (transform (source.data(), reference.data(), built.spec, built.work()), status::ok);
+        EXPECT_EQ (source, x);
+
+        std::vector<float> memory (size_t (n) + 1, 0.0f);
+        ASSERT_EQ (transform (x.data(), memory.data() + 1, built.spec, nullptr), status::ok);
+        EXPECT_EQ (std::memcmp (memory.data() + 1, reference.data(), size_t (n) * sizeof (float)), 0) << "misaligned, own work";
+
+        std::vector<float> inPlace = x;
+        ASSERT_EQ (transform (inPlace.data(), inPlace.data(), built.spec, built.work()), status::ok);
+        EXPECT_EQ (std::memcmp (inPlace.data(), reference.data(), size_t (n) * sizeof (float)), 0) << "in place";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (LargeOrders, RfftAVXLargeOrders, testing::Range (20, 23),
                           [] (const testing::TestParamInfo<int>& p) { return "Order" + std::to_string (p.param); });
+
+// The scaling flags: each direction scales once, by 1/N or about 1/sqrt (N).
+TEST (RfftAVXLarge, ScaledTransformsRoundTripToTheInput)
+{
+    SKIP_WITHOUT_AVX();
+    const int order = 20;
+    const int64_t n = int64_t (1) << order;
+    const auto x = randomSignal (n, 5u);
+    const auto expected = referenceForward (x);
+    for (const int flag : { FftScaling::DivForwardByN, FftScaling::DivInverseByN, FftScaling::DivBySqrtN })
+    {
+        Built built (order, flag);
+        ASSERT_EQ (built.result, status::ok);
+        std::vector<float> spectrum (static_cast<size_t> (n));
+        ASSERT_EQ (rfftForward_AVX (x.data(), spectrum.data(), built.spec, built.work()), status::ok);
+        const double factor = flag == FftScaling::DivForwardByN ? 1.0 / double (n) : flag == FftScaling::DivBySqrtN ? 1.0 / 1024.0 : 1.0;
+        std::vector<double> scaled (expected);
+        for (auto& v : scaled)
+            v *= factor;
+        EXPECT_LT (relativeError (spectrum.data(), scaled, true), 2.0 * typical (n)) << "flag " << flag;
+        ASSERT_EQ (rfftInverse_AVX (spectrum.data(), spectrum.data(), built.spec, built.work()), status::ok);
+        const std::vector<double> input (x.begin(), x.end());
+        EXPECT_LT (relativeError (spectrum.data(), input, false), 3.0 * typical (n)) << "flag " << flag;
+    }
+}
+
+// --- byte copies ---------------------------------------------------------------------------------
+
+// Each copy lands exactly on its range: guard bytes around it keep their pattern.
+TEST (CopyBytesAVX, CopiesAsMemcpyDoesForEverySizeAndAlignment)
+{
+    std::vector<int> sizes;
+    for (int size = 1; size <= 300; ++size)
+        sizes.push_back (size);
+    // Around the backward copy (16384) and the string moves (32768); counts that are not multiples of
+    // 64 copy their last 64 bytes twice.
+    for (const int size : { 511, 512, 4097, 16320, 16383, 16384, 16385, 16447, 20000, 32767, 32768, 32769, 40001, 100003 })
+        sizes.push_back (size);
+    std::vector<uint8_t> source (100003 + 64), target (100003 + 160);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = uint8_t (i * 131 + 7);
+    const auto base = [] (std::vector<uint8_t>& v) {
+        return v.data() + ((32 - (reinterpret_cast<uintptr_t> (v.data()) & 31)) & 31);
+    };
+    uint8_t* src0 = base (source);
+    uint8_t* dst0 = base (target) + 32;
+    for (const int size : sizes)
+    {
+        const bool big = size > 300;
+        for (int srcOffset = 0; srcOffset < 32; srcOffset += big ? 3 : 1)
+            for (int dstOffset = 0; dstOffset < 32; dstOffset += big ? 5 : 1)
+            {
+                uint8_t* d = dst0 + dstOffset;
+                std::fill (d - 32, d + size + 64, uint8_t (0xEE));
+                ASSERT_EQ (copyBytes_AVX (src0 + srcOffset, d, size), status::ok);
+                ASSERT_EQ (std::memcmp (d, src0 + srcOffset, size_t (size)), 0) << size << " bytes, offsets " << srcOffset << ", " << dstOffset;
+                ASSERT_TRUE (std::all_of (d - 32, d, [] (uint8_t b) { return b == 0xEE; })) << size << " bytes";
+                ASSERT_TRUE (std::all_of (d + size, d + size + 64, [] (uint8_t b) { return b == 0xEE; })) << size << " bytes";
+            }
+    }
+}
+
+TEST (CopyBytesAVX, RefusesNullPointersFirstThenEmptyRanges)
+{
+    uint8_t a[8] = { 1, 2, 3, 4, 5, 6, 7, 8 }, b[8] = {};
+    EXPECT_EQ (copyBytes_AVX (nullptr, b, 0), status::nullPointer);
+    EXPECT_EQ (copyBytes_AVX (a, nullptr, -3), status::nullPointer);
+    EXPECT_EQ (copyBytes_AVX (a, b, 0), status::badSize);
+    EXPECT_EQ (copyBytes_AVX (a, b, -1), status::badSize);
+    EXPECT_TRUE (std::all_of (b, b + 8, [] (uint8_t v) { return v == 0; }));
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// The string moves run forward even when the caller left the direction flag set, and leave it set.
+TEST (CopyBytesAVX, BigCopiesRunForwardAndKeepTheDirectionFlag)
+{
+    std::vector<uint8_t> source (40000), target (40000, 0);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = uint8_t (i * 7 + 1);
+    for (const int offset : { 0, 1, 2, 4 })
+    {
+        std::fill (target.begin(), target.end(), uint8_t (0));
+        const uint8_t* s = source.data();
+        uint8_t* d = target.data() + offset;
+        uint64_t flags = 0;
+        KernelStatus result;
+        asm volatile ("std" ::: "memory");
+        result = copyBytes_AVX (s, d, 32768);
+        asm volatile ("pushfq\n\tpopq %0\n\tcld" : "=r"(flags)::"memory");
+        EXPECT_EQ (result, status::ok);
+        EXPECT_NE (flags & 0x400, 0u) << "offset " << offset;
+        EXPECT_EQ (std::memcmp (d, s, 32768), 0) << "offset " << offset;
+    }
+}
+#endif
 } // namespace

@@ -51,13 +51,16 @@ inline void complexFft (std::vector<Complex>& a, int sign)
     const long double twoPi = 6.283185307179586476925286766559L;
     for (int64_t k = 0; k < n / 2; ++k)
         w[size_t (k)] = Complex (double (std::cos (twoPi * k / n)), double (sign * std::sin (twoPi * k / n)));
+    std::vector<Complex> stage (static_cast<size_t> (n / 2));
     for (int64_t len = 2; len <= n; len *= 2)
     {
         const int64_t half = len / 2, step = n / len;
+        for (int64_t j = 0; j < half; ++j) // this stage's roots, contiguous
+            stage[size_t (j)] = w[size_t (j * step)];
         for (int64_t base = 0; base < n; base += len)
             for (int64_t j = 0; j < half; ++j)
             {
-                const Complex t = w[size_t (j * step)] * a[size_t (base + j + half)];
+                const Complex t = stage[size_t (j)] * a[size_t (base + j + half)];
                 a[size_t (base + j + half)] = a[size_t (base + j)] - t;
                 a[size_t (base + j)] += t;
             }
