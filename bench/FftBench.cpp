@@ -14,6 +14,7 @@
 #include <vector>
 
 // Forward and inverse real FFT through the foundation's FFT family at the selected processor level,
+// and with the level capped to SSE4.2 and to SSE3 (the builds that processors without AVX run),
 // against FFTW's single-precision r2c / c2r plans (FFTW_MEASURE) at the same sizes; a summary at the
 // end gives the ratio of our time to FFTW's per size and direction (below 1: we are faster).
 namespace
@@ -30,9 +31,9 @@ std::vector<float> randomSignal (size_t n)
     return v;
 }
 
-const char* levelName()
+const char* levelName (int level)
 {
-    switch (tvrfGetProcessorLevel())
+    switch (level)
     {
         case tvrfLevelAVX: return "AVX";
         case tvrfLevelSSE42: return "SSE4.2";
@@ -68,8 +69,42 @@ struct FamilyFft
     float* out = nullptr;
 };
 
+const char* levelName() { return levelName (tvrfGetProcessorLevel()); }
+
+// The operation table of one level for the time of a benchmark (none: the selected level), the
+// machine's own selection again afterwards.
+class CappedLevel
+{
+public:
+    explicit CappedLevel (int levelToUse) : level (levelToUse)
+    {
+        if (level == tvrfLevelNone)
+            return;
+        tvrfResetDispatchForTesting();
+        tvrfInitDispatch (level);
+    }
+    ~CappedLevel()
+    {
+        if (level == tvrfLevelNone)
+            return;
+        tvrfResetDispatchForTesting();
+        tvrfInitDispatch (-1);
+    }
+    CappedLevel (const CappedLevel&) = delete;
+    CappedLevel& operator= (const CappedLevel&) = delete;
+
+    bool available() const { return level == tvrfLevelNone || tvrfGetProcessorLevel() == level; }
+
+private:
+    int level;
+};
+
+template <int level>
 void familyForward (benchmark::State& state)
 {
+    const CappedLevel capped (level);
+    if (! capped.available())
+        return state.SkipWithError ("the processor lacks the level");
     const int n = int (state.range (0));
     FamilyFft f (n);
     if (f.fft == nullptr)
@@ -83,8 +118,12 @@ void familyForward (benchmark::State& state)
     state.SetLabel (levelName());
 }
 
+template <int level>
 void familyInverse (benchmark::State& state)
 {
+    const CappedLevel capped (level);
+    if (! capped.available())
+        return state.SkipWithError ("the processor lacks the level");
     const int n = int (state.range (0));
     FamilyFft f (n);
     if (f.fft == nullptr)
@@ -165,18 +204,26 @@ public:
 
     void printRatios() const
     {
-        std::printf ("\nours/FFTW (time ratio, below 1 is faster), level %s:\n", levelName());
+        const std::pair<const char*, const char*> rows[] = { { "tvrf_", levelName() }, { "sse42_", "SSE4.2 (capped)" },
+                                                             { "sse3_", "SSE3 (capped)" } };
+        for (const auto& [prefix, title] : rows)
+            printRatios (prefix, title);
+    }
+
+private:
+    void printRatios (const char* prefix, const char* title) const
+    {
+        std::printf ("\nours/FFTW (time ratio, below 1 is faster), level %s:\n", title);
         for (const char* direction : { "forward", "inverse" })
             for (int n : sizes)
             {
-                const auto ours = fastest.find (std::string ("tvrf_") + direction + "/" + std::to_string (n));
+                const auto ours = fastest.find (std::string (prefix) + direction + "/" + std::to_string (n));
                 const auto fftw = fastest.find (std::string ("fftw_") + direction + "/" + std::to_string (n));
                 if (ours != fastest.end() && fftw != fastest.end() && fftw->second > 0.0)
                     std::printf ("  %s %6d: %.2f\n", direction, n, ours->second / fftw->second);
             }
     }
 
-private:
     std::map<std::string, double> fastest;
 };
 } // namespace
@@ -184,9 +231,13 @@ private:
 int main (int argc, char** argv)
 {
     const std::pair<const char*, void (*) (benchmark::State&)> cases[] = {
-        { "tvrf_forward", familyForward },
+        { "tvrf_forward", familyForward<tvrfLevelNone> },
+        { "sse42_forward", familyForward<tvrfLevelSSE42> },
+        { "sse3_forward", familyForward<tvrfLevelSSE3> },
         { "fftw_forward", fftwForward },
-        { "tvrf_inverse", familyInverse },
+        { "tvrf_inverse", familyInverse<tvrfLevelNone> },
+        { "sse42_inverse", familyInverse<tvrfLevelSSE42> },
+        { "sse3_inverse", familyInverse<tvrfLevelSSE3> },
         { "fftw_inverse", fftwInverse },
     };
     for (const auto& [name, function] : cases)

@@ -10,6 +10,7 @@
 #include "tvrfGenericKernels.h"
 
 #include "foundation/tvrfDispatch.h"
+#include "foundation/vector/AddSubKernels.h"
 #include "foundation/vector/VectorKernelTable.h"
 
 #include <benchmark/benchmark.h>
@@ -55,6 +56,18 @@ struct Operation
             [] (auto& x, int n) { constexpr auto& k = tavrin::kernels::vectorKernelsSSE4; call; }, \
             [] (auto& x, int n) { constexpr auto& k = tavrin::kernels::vectorKernelsSSE3; call; }  \
     }
+
+// The sample standard deviation by two passes in double.
+float portableStdDev (const float* src, int n)
+{
+    double mean = 0, squares = 0;
+    for (int i = 0; i < n; ++i)
+        mean += src[i];
+    mean /= n;
+    for (int i = 0; i < n; ++i)
+        squares += (src[i] - mean) * (src[i] - mean);
+    return float (std::sqrt (squares / (n - 1)));
+}
 
 const Operation operations[] = {
     { "zero", [] (auto& x, int n) { generic::zero (x.dst, n); }, [] (auto& x, int n) { autovec::zero (x.dst, n); },
@@ -104,6 +117,19 @@ const Operation operations[] = {
       TALVO_BUILDS ([&] { int i; return k.vecMaxIndex (x.a, n, x.dst, &i); }()), -1, 1 },
     { "maxEvery", [] (auto& x, int n) { generic::maxEvery (x.dst, x.a, n); }, [] (auto& x, int n) { autovec::maxEvery (x.a, x.dst, n); },
       TALVO_BUILDS (k.vecMaxEvery (x.a, x.dst, n)), -1, 1 },
+    { "stdDev", [] (auto& x, int n) { x.dst[0] = portableStdDev (x.a, n); }, [] (auto& x, int n) { x.dst[0] = autovec::stdDev (x.a, n); },
+      TALVO_BUILDS (k.vecStdDev (x.a, n, x.dst, 1)), -1, 1 },
+    // src1 4 bytes past the boundary: the realigning (AVX, SSE4) and the unaligned-load (SSE3) schemes.
+    { "dotProduct+4", [] (auto& x, int n) { generic::dotProduct (x.a + 1, x.b, x.dst, n - 1); },
+      [] (auto& x, int n) { x.dst[0] = autovec::dotProduct (x.a + 1, x.b, n - 1); },
+      TALVO_BUILDS (k.vecDotProduct (x.a + 1, x.b, n - 1, x.dst)), -1, 1 },
+    // Three operands, dst = a + b: the complex add over n / 2 elements.
+    { "add3", [] (auto& x, int n) { for (int i = 0; i < n; ++i) x.dst[i] = x.a[i] + x.b[i]; },
+      [] (auto& x, int n) { autovec::add3 (x.a, x.b, x.dst, n); },
+      { [] (auto& x, int n) { tavrin::kernels::cplxAdd_AVX (x.a, x.b, x.dst, n / 2); },
+        [] (auto& x, int n) { tavrin::kernels::cplxAdd_SSE4 (x.a, x.b, x.dst, n / 2); },
+        [] (auto& x, int n) { tavrin::kernels::cplxAdd_SSE3 (x.a, x.b, x.dst, n / 2); } },
+      -1, 1 },
 };
 
 void runOperation (benchmark::State& state, const Operation& op, const std::string& implementation)

@@ -130,4 +130,21 @@ void maxEvery (const float* src, float* srcDst, int len)
     for (int i = 0; i < len; ++i)
         srcDst[i] = src[i] > srcDst[i] ? src[i] : srcDst[i];
 }
+float stdDev (const float* src, int len)
+{
+    double sum = 0, squares = 0;
+    for (int i = 0; i < len; ++i)
+    {
+        sum += src[i];
+        squares += double (src[i]) * src[i];
+    }
+    const double v = (len * squares - sum * sum) / (double (len) * (len - 1));
+    return v > 0 ? float (__builtin_sqrt (v)) : 0.0f;
+}
+
+void add3 (const float* src1, const float* src2, float* dst, int len)
+{
+    for (int i = 0; i < len; ++i)
+        dst[i] = src1[i] + src2[i];
+}
 } // namespace autovec

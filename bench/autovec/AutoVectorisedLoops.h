@@ -26,4 +26,6 @@ float dotProduct (const float* src1, const float* src2, int len);
 float normL2 (const float* src, int len);
 int maxIndex (const float* src, int len);
 void maxEvery (const float* src, float* srcDst, int len);
+float stdDev (const float* src, int len); // one pass, double sums
+void add3 (const float* src1, const float* src2, float* dst, int len);
 } // namespace autovec

@@ -1,21 +1,20 @@
 #pragma once
 
+#include "CtvrfFFTRoad.h"
 #include "CtvrfFFTSimd.h"
+#include "foundation/fft/RfftAVX.h"
 
-#include <cstdint>
-
-// The real FFT on the AVX kernels. The AVX build computes orders 8 to 19 so far; the other orders run
-// the portable transform behind the same four functions until the build covers them. The set-up
-// memory starts with a small record of which transform the object runs.
-struct AVXRfftKernels
+// The real FFT on the AVX kernels, which compute orders 8 to 29 so far.
+struct AVXRfftBuild
 {
-    struct Spec;
-    static constexpr int alignment = 32;
-    static int getSize (int order, int flag, int hint, int* specSize, int* initSize, int* workSize);
-    static int init (Spec** spec, int order, int flag, int hint, uint8_t* specMemory, uint8_t* initBuffer);
-    static int forward (const float* src, float* dst, const Spec* spec, uint8_t* workBuffer);
-    static int inverse (const float* src, float* dst, const Spec* spec, uint8_t* workBuffer);
+    static constexpr int alignment = 32, firstOrder = 8, lastOrder = 29;
+    static constexpr auto getSize = tavrin::kernels::rfftGetSize_AVX;
+    static constexpr auto init = tavrin::kernels::rfftInit_AVX;
+    static constexpr auto forward = tavrin::kernels::rfftForward_AVX;
+    static constexpr auto inverse = tavrin::kernels::rfftInverse_AVX;
 };
+
+using AVXRfftKernels = RoadRfftKernels<AVXRfftBuild>;
 
 class CtvrfFFTAVX final : public CtvrfFFTSimd<AVXRfftKernels>
 {

@@ -1,18 +1,20 @@
 #pragma once
 
+#include "CtvrfFFTRoad.h"
 #include "CtvrfFFTSimd.h"
 #include "foundation/fft/RfftSSE3.h"
 
-// The real FFT on the SSE3 kernels.
-struct SSE3RfftKernels
+// The real FFT on the SSE3 kernels (SSE2 code), which compute orders 7 to 16 so far.
+struct SSE3RfftBuild
 {
-    using Spec = tavrin::kernels::RfftSpec_SSE3;
-    static constexpr int alignment = 16;
+    static constexpr int alignment = 16, firstOrder = 7, lastOrder = 16;
     static constexpr auto getSize = tavrin::kernels::rfftGetSize_SSE3;
     static constexpr auto init = tavrin::kernels::rfftInit_SSE3;
     static constexpr auto forward = tavrin::kernels::rfftForward_SSE3;
     static constexpr auto inverse = tavrin::kernels::rfftInverse_SSE3;
 };
+
+using SSE3RfftKernels = RoadRfftKernels<SSE3RfftBuild>;
 
 class CtvrfFFTSSE3 final : public CtvrfFFTSimd<SSE3RfftKernels>
 {

@@ -1,18 +1,20 @@
 #pragma once
 
+#include "CtvrfFFTRoad.h"
 #include "CtvrfFFTSimd.h"
 #include "foundation/fft/RfftSSE4.h"
 
-// The real FFT on the SSE4.2 kernels.
-struct SSE4RfftKernels
+// The real FFT on the SSE4.2 kernels, which compute orders 7 to 18 so far.
+struct SSE4RfftBuild
 {
-    using Spec = tavrin::kernels::RfftSpec_SSE4;
-    static constexpr int alignment = 16;
+    static constexpr int alignment = 16, firstOrder = 7, lastOrder = 18;
     static constexpr auto getSize = tavrin::kernels::rfftGetSize_SSE4;
     static constexpr auto init = tavrin::kernels::rfftInit_SSE4;
     static constexpr auto forward = tavrin::kernels::rfftForward_SSE4;
     static constexpr auto inverse = tavrin::kernels::rfftInverse_SSE4;
 };
+
+using SSE4RfftKernels = RoadRfftKernels<SSE4RfftBuild>;
 
 class CtvrfFFTSSE4 final : public CtvrfFFTSimd<SSE4RfftKernels>
 {

@@ -109,8 +109,8 @@ TEST_F (FftSetUp, AnAllocationFailureLeavesNothingBehind)
     EXPECT_EQ (CountedFft::alive, 0);
 }
 
-// The real kernel builds report what they cannot do instead of building a broken spec. (The AVX
-// build sizes every order and flag; its checks are in RfftAVXTest.cpp.)
+// The real kernel builds report what they cannot do instead of building a broken spec. (Every build
+// sizes every order and flag; the full checks are in RfftAVXTest.cpp and RfftSSETest.cpp.)
 TEST (RfftKernels, RefuseUnsupportedOrdersAndFlags)
 {
     using namespace tavrin::kernels;
@@ -122,9 +122,9 @@ TEST (RfftKernels, RefuseUnsupportedOrdersAndFlags)
         EXPECT_GT (spec, 0);
         EXPECT_GE (init, 0);
         EXPECT_GE (work, 0);
-        EXPECT_EQ (getSize (0, 8, 1, &spec, &init, &work), status::fftOrder);
+        EXPECT_EQ (getSize (-1, 8, 1, &spec, &init, &work), status::fftOrder);
         EXPECT_EQ (getSize (31, 8, 1, &spec, &init, &work), status::fftOrder); // its sizes overflow an int
-        EXPECT_EQ (getSize (11, 4, 1, &spec, &init, &work), status::fftFlag);
+        EXPECT_EQ (getSize (11, 3, 1, &spec, &init, &work), status::fftFlag);
         EXPECT_EQ (getSize (11, 8, 1, nullptr, &init, &work), status::nullPointer);
     }
     RealFftSpec* spec = nullptr;

@@ -1,41 +1,13 @@
-#include "foundation/fft/RfftSSE3.h"
+// The real FFT, SSE3 build: the SSE builds' one source with this build's thresholds and plans,
+// compiled as SSE2 code so that SSE2-only processors run it too.
+#define FFT_SSE_BUILD 3
+#include "FftSseBuild.h"
 
-#include "tvrfRealFft.h"
+#include <emmintrin.h>
+#include <xmmintrin.h>
 
-// Runs the portable transform until this build has kernels of its own.
-namespace tavrin::kernels
-{
-namespace
-{
-    const portable::RfftKernelSpec* portableSpec (const RfftSpec_SSE3* spec)
-    {
-        return reinterpret_cast<const portable::RfftKernelSpec*> (spec);
-    }
-} // namespace
+#include <cmath>
 
-KernelStatus rfftGetSize_SSE3 (int order, int flag, int, int* specSize, int* initBufferSize, int* workBufferSize)
-{
-    return portable::rfftKernelGetSize (order, flag, specSize, initBufferSize, workBufferSize);
-}
-
-KernelStatus rfftInit_SSE3 (RfftSpec_SSE3** spec, int order, int flag, int, uint8_t* specMemory, uint8_t*)
-{
-    if (spec == nullptr)
-        return status::nullPointer;
-    portable::RfftKernelSpec* built = nullptr;
-    const auto result = portable::rfftKernelInit (&built, order, flag, specMemory);
-    if (result == status::ok)
-        *spec = reinterpret_cast<RfftSpec_SSE3*> (built);
-    return result;
-}
-
-KernelStatus rfftForward_SSE3 (const float* src, float* dst, const RfftSpec_SSE3* spec, uint8_t*)
-{
-    return portable::rfftKernelForward (src, dst, portableSpec (spec));
-}
-
-KernelStatus rfftInverse_SSE3 (const float* src, float* dst, const RfftSpec_SSE3* spec, uint8_t*)
-{
-    return portable::rfftKernelInverse (src, dst, portableSpec (spec));
-}
-} // namespace tavrin::kernels
+#include "FftTablesSSE.inl"
+#include "FftRadixSSE.inl"
+#include "RfftSSE.inl"

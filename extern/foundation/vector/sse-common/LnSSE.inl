@@ -1,7 +1,8 @@
 // The natural logarithm of every build: one 128-bit code, compiled per build with SSE_NAME giving
 // the suffix. Only SSE and SSE2 instructions, so the SSE3 build's copy runs on SSE2-only processors.
 // Needs: SSE_NAME (name), <immintrin.h> and the build's declarations included; SSE_BODY_END() may
-// clear the upper register halves before a body returns (the AVX build).
+// clear the upper register halves before a body returns (the AVX build). With SSE_LN_FURTHER the
+// further members (LnKernels.h) come too; SSE_LN_NO_F32 leaves out vecLnF32 (the AVX build has none).
 
 #ifndef SSE_BODY_END
 #define SSE_BODY_END()
@@ -32,15 +33,22 @@ namespace
         m = lnFloats (_mm_or_si128 (mantissa, top));
     }
 
-    // p s + e ln 2 with the series of 2 atanh (s) cut after s^9.
-    inline __m128 series (__m128 s, __m128i e)
+    // p of the series of 2 atanh (s) = p s, cut after s^9.
+    inline __m128 lnPolynomial (__m128 s)
     {
         const auto z = _mm_mul_ps (s, s);
         auto p = _mm_add_ps (_mm_mul_ps (lnFloats (_mm_set1_epi32 (0x3E7353DA)), z), lnFloats (_mm_set1_epi32 (0x3E920CCA)));
         p = _mm_add_ps (_mm_mul_ps (p, z), lnFloats (_mm_set1_epi32 (0x3ECCCD95)));
         p = _mm_add_ps (_mm_mul_ps (p, z), lnFloats (_mm_set1_epi32 (0x3F2AAAAA)));
-        p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (2.0f));
-        return _mm_add_ps (_mm_mul_ps (p, s), _mm_mul_ps (_mm_cvtepi32_ps (e), lnFloats (_mm_set1_epi32 (0x3F317218))));
+        return _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (2.0f));
+    }
+
+    constexpr uint32_t ln2Bits = 0x3F317218;
+
+    // p s + e ln 2.
+    inline __m128 series (__m128 s, __m128i e)
+    {
+        return _mm_add_ps (_mm_mul_ps (lnPolynomial (s), s), _mm_mul_ps (_mm_cvtepi32_ps (e), lnFloats (_mm_set1_epi32 (int (ln2Bits)))));
     }
 
     // True when every exponent lies in -62..63, so that every result is the computed one.
@@ -198,4 +206,134 @@ extern "C" KernelStatus SSE_NAME (vecLn) (float* srcDst, int len)
     }
     return result;
 }
+#ifdef SSE_LN_FURTHER
+namespace
+{
+    // p (s scale) + e (scale ln 2) of four integers, clamped to +-2147483520 and converted in the
+    // current rounding mode; zero and negative elements give 0x80000000, the code of the first.
+    inline __m128i lnScaledGroup (__m128i v, __m128 scale, __m128 scaleLn2, int& code)
+    {
+        __m128i e;
+        __m128 m;
+        const auto zero = _mm_cmpeq_epi32 (v, _mm_setzero_si128()), negative = _mm_cmplt_epi32 (v, _mm_setzero_si128());
+        const auto bad = _mm_or_si128 (zero, negative);
+        // Zero and negative lanes compute ln 1 instead; their result is replaced.
+        const auto x = _mm_cvtepi32_ps (_mm_or_si128 (_mm_andnot_si128 (bad, v), _mm_and_si128 (bad, _mm_set1_epi32 (1))));
+        decompose (x, e, m);
+        const auto one = _mm_set1_ps (1.0f);
+        const auto s = _mm_div_ps (_mm_sub_ps (m, one), _mm_add_ps (m, one));
+        auto r = _mm_add_ps (_mm_mul_ps (lnPolynomial (s), _mm_mul_ps (s, scale)), _mm_mul_ps (_mm_cvtepi32_ps (e), scaleLn2));
+        r = _mm_min_ps (_mm_max_ps (r, lnFloats (_mm_set1_epi32 (int (0xCEFFFFFFu)))), lnFloats (_mm_set1_epi32 (0x4EFFFFFF)));
+        const auto q = _mm_cvtps_epi32 (r);
+        if (const int lanes = _mm_movemask_ps (_mm_castsi128_ps (bad)); lanes != 0 && code == 0)
+        {
+            const int first = __builtin_ctz (unsigned (lanes));
+            code = (_mm_movemask_ps (_mm_castsi128_ps (zero)) >> first) & 1 ? lnBodyZero : lnBodyNegative;
+        }
+        return _mm_or_si128 (_mm_andnot_si128 (bad, q), _mm_and_si128 (bad, _mm_set1_epi32 (int (0x80000000u))));
+    }
+
+    // Groups of four; the last one to three padded with 1 (ln 1 = 0, no code), only theirs written.
+    template <typename In, typename Out>
+    inline int lnScaledBody (const In* src, Out* dst, int64_t n, float scaleValue, void* work)
+    {
+        auto* copies = static_cast<float*> (work);
+        const float scaleLn2Value = scaleValue * __builtin_bit_cast (float, ln2Bits);
+        for (int k = 0; k < 4; ++k)
+        {
+            copies[k] = scaleValue;
+            copies[4 + k] = scaleLn2Value;
+        }
+        const auto scale = _mm_loadu_ps (copies), scaleLn2 = _mm_loadu_ps (copies + 4);
+        int code = 0;
+        for (int64_t i = 0; i < n; i += 4)
+        {
+            const int count = n - i >= 4 ? 4 : int (n - i);
+            alignas (16) int32_t in[4] = { 1, 1, 1, 1 }, out[4];
+            for (int k = 0; k < count; ++k)
+                in[k] = int32_t (src[i + k]);
+            const auto q = lnScaledGroup (_mm_load_si128 (reinterpret_cast<const __m128i*> (in)), scale, scaleLn2, code);
+            if constexpr (sizeof (Out) == 2)
+            {
+                // Saturated to 16 bits: 0x80000000 becomes 0x8000.
+                alignas (16) int16_t narrow[8];
+                _mm_store_si128 (reinterpret_cast<__m128i*> (narrow), _mm_packs_epi32 (q, q));
+                for (int k = 0; k < count; ++k)
+                    dst[i + k] = narrow[k];
+            }
+            else
+            {
+                _mm_store_si128 (reinterpret_cast<__m128i*> (out), q);
+                for (int k = 0; k < count; ++k)
+                    dst[i + k] = out[k];
+            }
+        }
+        return code;
+    }
+
+    // 2^-k from its bits, in 32-bit wrap-around.
+    inline float scaleOf (int32_t k) { return __builtin_bit_cast (float, 0x3F800000u - uint32_t (k) * 0x00800000u); }
+} // namespace
+
+extern "C"
+{
+void SSE_NAME (scaleFromFactor) (int32_t k, float* dst) { *dst = scaleOf (k); }
+
+int SSE_NAME (vecLnI32Scaled) (const int32_t* src, int32_t* dst, int64_t n, const float* scale, void* work)
+{
+    const int code = lnScaledBody (src, dst, n, *scale, work);
+    SSE_BODY_END();
+    return code;
+}
+
+int SSE_NAME (vecLnI32ScaledInPlace) (int32_t* srcDst, int64_t n, const float* scale, void* work)
+{
+    const int code = lnScaledBody (srcDst, srcDst, n, *scale, work);
+    SSE_BODY_END();
+    return code;
+}
+
+int SSE_NAME (vecLnI32ToI16Scaled) (const int32_t* src, int16_t* dst, int64_t n, int32_t scaleFactor, void* work)
+{
+    const int code = lnScaledBody (src, dst, n, scaleOf (scaleFactor), work);
+    SSE_BODY_END();
+    return code;
+}
+
+int SSE_NAME (vecLnI16Scaled) (const int16_t* src, int16_t* dst, int64_t n, int32_t scaleFactor, void* work)
+{
+    const int code = lnScaledBody (src, dst, n, scaleOf (scaleFactor), work);
+    SSE_BODY_END();
+    return code;
+}
+
+int SSE_NAME (vecLnI16ScaledInPlace) (int16_t* srcDst, int64_t n, int32_t scaleFactor, void* work)
+{
+    const int code = lnScaledBody (srcDst, srcDst, n, scaleOf (scaleFactor), work);
+    SSE_BODY_END();
+    return code;
+}
+
+#ifndef SSE_LN_NO_F32
+// Out of place: each chunk of up to 256 is copied to dst and taken there by the in-place body (its
+// block path where dst allows). scratch is not needed: the body's 2048 bytes live on the stack.
+int SSE_NAME (vecLnF32) (const float* src, float* dst, int64_t n, void* scratch)
+{
+    (void) scratch;
+    alignas (16) char own[lnScratchBytes];
+    int code = 0;
+    for (int64_t start = 0; start < n; start += lnChunk)
+    {
+        const int64_t count = n - start < lnChunk ? n - start : lnChunk;
+        if (src != dst)
+            __builtin_memmove (dst + start, src + start, size_t (count) * 4);
+        const int c = SSE_NAME (vecLnKernel) (dst + start, count, own);
+        if (code == 0)
+            code = c;
+    }
+    return code;
+}
+#endif
+}
+#endif
 } // namespace tavrin::kernels

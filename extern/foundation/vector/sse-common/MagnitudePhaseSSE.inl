@@ -129,11 +129,9 @@ namespace
         return _mm_mul_ps (y, _mm_sub_ps (_mm_set1_ps (2.0f), _mm_mul_ps (x, y)));
     }
 
-    // Four angles from two vectors of two (re, im) elements each.
-    inline __m128 phaseGroup (__m128 v0, __m128 v1)
+    // Four angles from four real and four imaginary parts.
+    inline __m128 phaseGroupSplit (__m128 re, __m128 im)
     {
-        const auto re = _mm_shuffle_ps (v0, v1, _MM_SHUFFLE (2, 0, 2, 0));
-        const auto im = _mm_shuffle_ps (v0, v1, _MM_SHUFFLE (3, 1, 3, 1));
         const auto signMask = splat (0x80000000u), infinity = splat (0x7F800000u);
         const auto one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f);
 
@@ -187,6 +185,49 @@ namespace
             angle = _mm_load_ps (out);
         }
         return angle;
+    }
+
+    // Four angles from two vectors of two (re, im) elements each.
+    inline __m128 phaseGroup (__m128 v0, __m128 v1)
+    {
+        return phaseGroupSplit (_mm_shuffle_ps (v0, v1, _MM_SHUFFLE (2, 0, 2, 0)), _mm_shuffle_ps (v0, v1, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+
+    // The estimates raise invalid and underflow on inputs they do not serve; clear what this call
+    // raised and keep what the caller had set.
+    inline void restorePhaseFlags (unsigned int before)
+    {
+        const unsigned int after = _mm_getcsr();
+        const unsigned int restored = (after & ~0x11u) | (before & 0x11u);
+        if (restored != after)
+            _mm_setcsr (restored);
+    }
+
+    // The split magnitude: the estimate for every element, 3 in place of a zero sum (so x = 0, the
+    // result +0), x ((3 - t) 0.5).
+    inline __m128 magnitudeSplitGroup (__m128 re, __m128 im)
+    {
+        const auto s = _mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im));
+        const auto zero = _mm_cmpeq_ps (s, _mm_setzero_ps());
+        const auto y = _mm_rsqrt_ps (_mm_or_ps (_mm_and_ps (zero, _mm_set1_ps (3.0f)), _mm_andnot_ps (zero, s)));
+        const auto x = _mm_mul_ps (s, y);
+        const auto t = _mm_mul_ps (y, x);
+        return _mm_mul_ps (x, _mm_mul_ps (_mm_sub_ps (_mm_set1_ps (3.0f), t), _mm_set1_ps (0.5f)));
+    }
+
+    // 1 to 3 elements through a group whose other lanes repeat the first.
+    template <typename Group>
+    inline void splitTail (const float* re, const float* im, float* dst, int64_t rest, Group group)
+    {
+        alignas (16) float r[4], m[4], out[4];
+        for (int64_t k = 0; k < 4; ++k)
+        {
+            r[k] = re[k < rest ? k : 0];
+            m[k] = im[k < rest ? k : 0];
+        }
+        _mm_store_ps (out, group (_mm_load_ps (r), _mm_load_ps (m)));
+        for (int64_t k = 0; k < rest; ++k)
+            dst[k] = out[k];
     }
 
 #ifndef SSE_MAGNITUDE_PHASE_ONLY
@@ -304,13 +345,47 @@ void SSE_NAME (cplxPhaseKernel) (const float* src, float* dst, int64_t len)
             dst[i + k] = out[k];
     }
 
-    // The estimates raise invalid and underflow on inputs they do not serve; clear what this call
-    // raised and keep what the caller had set.
-    const unsigned int after = _mm_getcsr();
-    const unsigned int restored = (after & ~0x11u) | (before & 0x11u);
-    if (restored != after)
-        _mm_setcsr (restored);
+    restorePhaseFlags (before);
 }
+
+// The phase from separate real and imaginary arrays: the same groups, tail and flags as the
+// interleaved body.
+void SSE_NAME (cplxPhaseSplit) (const float* re, const float* im, float* dst, int64_t len)
+{
+    const unsigned int before = _mm_getcsr();
+    int64_t i = 0;
+    for (; len - i >= 4; i += 4)
+        _mm_storeu_ps (dst + i, phaseGroupSplit (_mm_loadu_ps (re + i), _mm_loadu_ps (im + i)));
+    if (const int64_t rest = len - i; rest > 0)
+    {
+        alignas (16) float r[4] = { 1, 1, 1, 1 }, m[4] = { 1, 1, 1, 1 }, out[4];
+        for (int64_t k = 0; k < rest; ++k)
+        {
+            r[k] = re[i + k];
+            m[k] = im[i + k];
+        }
+        _mm_store_ps (out, phaseGroupSplit (_mm_load_ps (r), _mm_load_ps (m)));
+        for (int64_t k = 0; k < rest; ++k)
+            dst[i + k] = out[k];
+    }
+    restorePhaseFlags (before);
+}
+
+#ifndef SSE_NO_MAGNITUDE_SPLIT
+// One by one until dst is 16-byte aligned, then 4 a step (the results do not depend on the grouping).
+void SSE_NAME (cplxMagnitudeSplit) (const float* re, const float* im, float* dst, int len)
+{
+    int64_t i = 0;
+    auto one = [&] (int64_t k) { return _mm_cvtss_f32 (magnitudeSplitGroup (_mm_set1_ps (re[k]), _mm_set1_ps (im[k]))); };
+    if ((reinterpret_cast<uintptr_t> (dst) & 3) == 0)
+        for (; i < len && ! isAligned16 (dst + i); ++i)
+            dst[i] = one (i);
+    for (; len - i >= 4; i += 4)
+        _mm_storeu_ps (dst + i, magnitudeSplitGroup (_mm_loadu_ps (re + i), _mm_loadu_ps (im + i)));
+    if (i < len)
+        splitTail (re + i, im + i, dst + i, len - i, magnitudeSplitGroup);
+}
+#endif
 
 KernelStatus SSE_NAME (cplxMagnitude) (const float* src, float* dst, int len)
 {

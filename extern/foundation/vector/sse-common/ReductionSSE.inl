@@ -2,6 +2,8 @@
 // extremum searches: one 128-bit code for every build, compiled with SSE_NAME giving the build's
 // suffix. The packed product needs SSE3 (addsub, moveldup, movehdup).
 // Needs: SSE_NAME (name) defined, <immintrin.h> and the build's declarations included.
+// REDUCTION_WIDE_SUMS: the build brings its own sums, standard deviation and position searches (AVX).
+// REDUCTION_REALIGN: the dot product realigns src1 with palignr (SSSE3 and up).
 
 namespace tavrin::kernels
 {
@@ -265,6 +267,86 @@ namespace
         _mm_store_ps (l, v);
         return (l[1] + l[3]) + (l[0] + l[2]);
     }
+
+    struct DotSums
+    {
+        __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+    };
+
+    inline void dotOne (const float* a, const float* b, int i, DotSums& acc)
+    {
+        acc.a0 = _mm_add_ss (acc.a0, _mm_mul_ss (_mm_load_ss (a + i), _mm_load_ss (b + i)));
+    }
+
+    // Products one at a time into lane 0 until b is 16-byte aligned (or the array ends).
+    inline int dotHead (const float* a, const float* b, int len, DotSums& acc)
+    {
+        int i = 0;
+        for (; i < len && ! aligned16 (b + i); ++i)
+            dotOne (a, b, i, acc);
+        return i;
+    }
+
+    // 16 products a step, b aligned; a aligned or not.
+    template <bool aAligned>
+    inline int dotSteps16 (const float* a, const float* b, int len, int i, DotSums& acc)
+    {
+        auto load = [] (const float* p) { return aAligned ? _mm_load_ps (p) : _mm_loadu_ps (p); };
+        for (; len - i >= 16; i += 16)
+        {
+            acc.a0 = _mm_add_ps (acc.a0, _mm_mul_ps (load (a + i), _mm_load_ps (b + i)));
+            acc.a1 = _mm_add_ps (acc.a1, _mm_mul_ps (load (a + i + 4), _mm_load_ps (b + i + 4)));
+            acc.a2 = _mm_add_ps (acc.a2, _mm_mul_ps (load (a + i + 8), _mm_load_ps (b + i + 8)));
+            acc.a3 = _mm_add_ps (acc.a3, _mm_mul_ps (load (a + i + 12), _mm_load_ps (b + i + 12)));
+        }
+        return i;
+    }
+
+    // Pairs, a last single product, then (a0 + a1) + (a2 + a3) and the lanes as (l1 + l3) + (l0 + l2).
+    inline float dotFinish (const float* a, const float* b, int len, int i, DotSums& acc)
+    {
+        for (; len - i >= 2; i += 2)
+            acc.a0 = _mm_add_ps (acc.a0, _mm_mul_ps (loadPair (a + i), loadPair (b + i)));
+        if (i < len)
+            dotOne (a, b, i, acc);
+        return laneSum (_mm_add_ps (_mm_add_ps (acc.a0, acc.a1), _mm_add_ps (acc.a2, acc.a3)));
+    }
+
+#ifdef REDUCTION_REALIGN
+    // b aligned, a shift floats past its 16-byte boundary: aligned loads of a put together by palignr.
+    // No load reaches past the array's last element (a step runs while 16 - shift elements remain).
+    template <int shift>
+    inline int dotRealignedBy (const float* a, const float* b, int len, int i, DotSums& acc)
+    {
+        auto v = [a] (int at) { return _mm_castps_si128 (_mm_load_ps (a + at)); };
+        auto join = [] (__m128i high, __m128i low) { return _mm_castsi128_ps (_mm_alignr_epi8 (high, low, 4 * shift)); };
+        auto previous = v (i - shift);
+        for (; len - i >= 16 - shift; i += 12)
+        {
+            const auto v1 = v (i - shift + 4), v2 = v (i - shift + 8), v3 = v (i - shift + 12);
+            acc.a0 = _mm_add_ps (acc.a0, _mm_mul_ps (join (v1, previous), _mm_load_ps (b + i)));
+            acc.a1 = _mm_add_ps (acc.a1, _mm_mul_ps (join (v2, v1), _mm_load_ps (b + i + 4)));
+            acc.a2 = _mm_add_ps (acc.a2, _mm_mul_ps (join (v3, v2), _mm_load_ps (b + i + 8)));
+            previous = v3;
+        }
+        return i;
+    }
+
+    // One unaligned step of 4 (so the aligned vector before a + i lies inside the array), then 12 a step.
+    inline int dotRealigned (const float* a, const float* b, int len, int i, DotSums& acc)
+    {
+        if (len - i < 4)
+            return i;
+        acc.a0 = _mm_add_ps (acc.a0, _mm_mul_ps (_mm_loadu_ps (a + i), _mm_load_ps (b + i)));
+        i += 4;
+        switch (addressMod (a + i, 16) / 4)
+        {
+            case 1: return dotRealignedBy<1> (a, b, len, i, acc);
+            case 2: return dotRealignedBy<2> (a, b, len, i, acc);
+            default: return dotRealignedBy<3> (a, b, len, i, acc);
+        }
+    }
+#endif
 } // namespace
 
 extern "C"
@@ -305,6 +387,7 @@ KernelStatus SSE_NAME (packedMul) (const float* src, float* srcDst, int len)
     return status::ok;
 }
 
+#ifndef REDUCTION_WIDE_SUMS
 void SSE_NAME (vecSumBlocked) (const float* src, int len, double* sum)
 {
     double low = 0, high = 0;
@@ -498,6 +581,21 @@ KernelStatus SSE_NAME (vecStdDev) (const float* src, int len, float* stdDev, int
     return status::ok;
 }
 
+#endif
+
+#ifndef REDUCTION_WIDE_SUMS
+void SSE_NAME (sumFloatBlock) (const float* src, int len, float* even, float* odd) { sumFloatBlock<true> (src, len, *even, *odd); }
+
+void SSE_NAME (sumFloatBlockUnaligned) (const float* src, int len, float* even, float* odd)
+{
+    sumFloatBlock<false> (src, len, *even, *odd);
+}
+
+void SSE_NAME (vecBlockMaxF32) (const float* src, int len, float* out) { *out = blockExtreme<true> (src, len); }
+void SSE_NAME (vecBlockMinF32) (const float* src, int len, float* out) { *out = blockExtreme<false> (src, len); }
+int32_t SSE_NAME (vecFindF32) (const float* src, const float* value) { return int32_t (findBits (src, *value)); }
+#endif
+
 void SSE_NAME (vecMaxF32) (const float* src, int64_t len, float* out) { *out = extremeValue<true> (src, len); }
 void SSE_NAME (vecMinF32) (const float* src, int64_t len, float* out) { *out = extremeValue<false> (src, len); }
 
@@ -521,6 +619,7 @@ KernelStatus SSE_NAME (vecMin) (const float* src, int len, float* out)
     return status::ok;
 }
 
+#ifndef REDUCTION_WIDE_SUMS
 KernelStatus SSE_NAME (vecMaxIndex) (const float* src, int len, float* max, int* index)
 {
     if (src == nullptr || max == nullptr)
@@ -545,53 +644,52 @@ KernelStatus SSE_NAME (vecMinIndex) (const float* src, int len, float* min, int*
     return status::ok;
 }
 
+#endif
+
 KernelStatus SSE_NAME (vecDotProduct) (const float* src1, const float* src2, int len, float* result)
 {
     if (src1 == nullptr || src2 == nullptr || result == nullptr)
         return status::nullPointer;
     if (len <= 0)
         return status::badSize;
+#ifdef REDUCTION_REALIGN
     if (len < 16 || ! multipleOf4 (src1) || ! multipleOf4 (src2))
+#else
+    if (len < 16)
+#endif
     {
         *result = dotPairs (src1, src2, len);
         return status::ok;
     }
     const float* a = src1;
     const float* b = src2;
-    if (! aligned16 (b) && aligned16 (a))
-    {
-        a = src2;
-        b = src1;
-    }
-    auto acc0 = _mm_setzero_ps(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+    DotSums acc;
     int i = 0;
-    for (; i < len && ! aligned16 (b + i); ++i)
-        acc0 = _mm_add_ss (acc0, _mm_mul_ss (_mm_load_ss (a + i), _mm_load_ss (b + i)));
-    if (aligned16 (a + i))
-        for (; len - i >= 16; i += 16)
-        {
-            acc0 = _mm_add_ps (acc0, _mm_mul_ps (_mm_load_ps (a + i), _mm_load_ps (b + i)));
-            acc1 = _mm_add_ps (acc1, _mm_mul_ps (_mm_load_ps (a + i + 4), _mm_load_ps (b + i + 4)));
-            acc2 = _mm_add_ps (acc2, _mm_mul_ps (_mm_load_ps (a + i + 8), _mm_load_ps (b + i + 8)));
-            acc3 = _mm_add_ps (acc3, _mm_mul_ps (_mm_load_ps (a + i + 12), _mm_load_ps (b + i + 12)));
-        }
-    else
-        for (; len - i >= 16; i += 16)
-        {
-            acc0 = _mm_add_ps (acc0, _mm_mul_ps (_mm_loadu_ps (a + i), _mm_load_ps (b + i)));
-            acc1 = _mm_add_ps (acc1, _mm_mul_ps (_mm_loadu_ps (a + i + 4), _mm_load_ps (b + i + 4)));
-            acc2 = _mm_add_ps (acc2, _mm_mul_ps (_mm_loadu_ps (a + i + 8), _mm_load_ps (b + i + 8)));
-            acc3 = _mm_add_ps (acc3, _mm_mul_ps (_mm_loadu_ps (a + i + 12), _mm_load_ps (b + i + 12)));
-        }
-    for (; len - i >= 2; i += 2)
+    if (! (aligned16 (a) && aligned16 (b)))
     {
-        const auto x = loadPair (a + i);
-        const auto y = loadPair (b + i);
-        acc0 = _mm_add_ps (acc0, _mm_mul_ps (x, y));
+#ifdef REDUCTION_REALIGN
+        if (! aligned16 (b) && aligned16 (a))
+#else
+        if (! multipleOf4 (b) && multipleOf4 (a))
+#endif
+        {
+            a = src2;
+            b = src1;
+        }
+        i = dotHead (a, b, len, acc);
+        if (! aligned16 (a + i))
+        {
+#ifdef REDUCTION_REALIGN
+            i = dotRealigned (a, b, len, i, acc);
+#else
+            i = dotSteps16<false> (a, b, len, i, acc);
+#endif
+            *result = dotFinish (a, b, len, i, acc);
+            return status::ok;
+        }
     }
-    if (i < len)
-        acc0 = _mm_add_ss (acc0, _mm_mul_ss (_mm_load_ss (a + i), _mm_load_ss (b + i)));
-    *result = laneSum (_mm_add_ps (_mm_add_ps (acc0, acc1), _mm_add_ps (acc2, acc3)));
+    i = dotSteps16<true> (a, b, len, i, acc);
+    *result = dotFinish (a, b, len, i, acc);
     return status::ok;
 }
 

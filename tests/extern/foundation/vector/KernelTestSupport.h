@@ -117,6 +117,43 @@ private:
     unsigned char* start;
 };
 
+// n values of T at a byte offset from a 64-byte boundary (stored through memcpy, so any offset works),
+// with canary bytes after them.
+template <typename T>
+class PlacedArray
+{
+public:
+    PlacedArray (const std::vector<T>& values, size_t offset) : n (values.size()), storage (values.size() * sizeof (T) + 192, 0xA5)
+    {
+        auto base = (reinterpret_cast<uintptr_t> (storage.data()) + 63) & ~uintptr_t (63);
+        start = reinterpret_cast<unsigned char*> (base) + offset;
+        std::memcpy (start, values.data(), n * sizeof (T));
+    }
+
+    T* data() { return reinterpret_cast<T*> (start); }
+    const T* data() const { return reinterpret_cast<const T*> (start); }
+
+    std::vector<T> values() const
+    {
+        std::vector<T> v (n);
+        std::memcpy (v.data(), start, n * sizeof (T));
+        return v;
+    }
+
+    bool canariesIntact() const
+    {
+        for (auto* p = start + n * sizeof (T); p < storage.data() + storage.size(); ++p)
+            if (*p != 0xA5)
+                return false;
+        return true;
+    }
+
+private:
+    size_t n;
+    std::vector<unsigned char> storage;
+    unsigned char* start;
+};
+
 // Runs a block under a given MXCSR and gives the caller's register back afterwards.
 class ScopedMxcsr
 {

@@ -1,6 +1,7 @@
 #include "KernelTestSupport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -75,14 +76,26 @@ TEST (ReductionKernels, SumsAgainstDoubleOverLengthsAndOffsets)
             }
 }
 
-// Scalar model of the SSE builds' blocked sum: double head to the 16-byte boundary, then blocks of
-// 32768 summed by 16 float sums folded to four, then steps of 4, 2 and 1.
+uintptr_t addressMod (const void* p, uintptr_t m) { return reinterpret_cast<uintptr_t> (p) & (m - 1); }
+
+// Element i of an array at any address.
+float ld (const float* p, int i)
+{
+    float x;
+    std::memcpy (&x, reinterpret_cast<const unsigned char*> (p) + 4 * size_t (i), 4);
+    return x;
+}
+
+// Scalar model of the SSE builds' blocked sum: double head to the 16-byte boundary (an address off a
+// 4-byte multiple: while its offset in the 16 bytes is 4 or more), then blocks of 32768 summed by 16
+// float sums folded to four, then steps of 4, 2 and 1.
 double blockedSumModel (const float* src, int len)
 {
     double low = 0, high = 0;
     int i = 0;
-    for (; i < len && (reinterpret_cast<uintptr_t> (src + i) & 15) != 0; ++i)
-        low += src[i];
+    const bool on4 = (reinterpret_cast<uintptr_t> (src) & 3) == 0;
+    for (; i < len && (on4 ? (reinterpret_cast<uintptr_t> (src + i) & 15) != 0 : (reinterpret_cast<uintptr_t> (src + i) & 15) >= 4); ++i)
+        low += ld (src, i);
     while (i < len)
     {
         const int end = std::min (len, i + 32768);
@@ -90,21 +103,21 @@ double blockedSumModel (const float* src, int len)
         bool any = false;
         for (; end - i >= 16; i += 16, any = true)
             for (int j = 0; j < 16; ++j)
-                r[j] += src[i + j];
+                r[j] += ld (src, i + j);
         if (any)
             for (int j = 0; j < 4; ++j)
                 s[j] = (r[j] + r[8 + j]) + (r[4 + j] + r[12 + j]);
         for (; end - i >= 4; i += 4)
             for (int j = 0; j < 4; ++j)
-                s[j] += src[i + j];
+                s[j] += ld (src, i + j);
         if (end - i >= 2)
         {
-            s[0] += src[i];
-            s[1] += src[i + 1];
+            s[0] += ld (src, i);
+            s[1] += ld (src, i + 1);
             i += 2;
         }
         if (end - i == 1)
-            s[0] += src[i++];
+            s[0] += ld (src, i++);
         low += double (s[0] + s[2]);
         high += double (s[1] + s[3]);
     }
@@ -159,22 +172,220 @@ float squaresModel (const float* src, int len)
     return (l[1] + l[3]) + (l[0] + l[2]);
 }
 
+// Scalar model of the AVX build's double sum: head to the 32-byte boundary in order, then groups of 8
+// into two 4-lane double sums V (starting with the head's total) and W, X = V + W, (X0 + X2) + (X1 + X3),
+// then the rest in order. Addresses that are not a multiple of 4, or too short arrays: all in order.
+double avxDoubleSumModel (const float* src, int len)
+{
+    const int p = addressMod (src, 32) == 0 ? 0 : int ((32 - addressMod (src, 32)) / 4);
+    double total = 0;
+    int i = 0;
+    if (addressMod (src, 4) != 0 || len < p + 8)
+    {
+        for (; i < len; ++i)
+            total += ld (src, i);
+        return total;
+    }
+    for (; i < p; ++i)
+        total += ld (src, i);
+    double v[4] = { total, 0, 0, 0 }, w[4] = {};
+    for (; len - i >= 8; i += 8)
+        for (int j = 0; j < 4; ++j)
+        {
+            v[j] += ld (src, i + j);
+            w[j] += ld (src, i + 4 + j);
+        }
+    double x[4];
+    for (int j = 0; j < 4; ++j)
+        x[j] = v[j] + w[j];
+    total = (x[0] + x[2]) + (x[1] + x[3]);
+    for (; i < len; ++i)
+        total += ld (src, i);
+    return total;
+}
+
+// Scalar model of the AVX build's blocked sum: a float head to the 32-byte boundary, blocks of 8192
+// by 32 float sums folded to 8, the rest by 32, 16, 8, 4, 2, 1; four double sums; (D0 + D1) + (D2 + D3).
+double avxBlockedSumModel (const float* src, int len)
+{
+    if (addressMod (src, 4) != 0)
+        return avxDoubleSumModel (src, len);
+    double d[4] = {};
+    int i = 0;
+    if (addressMod (src, 32) != 0)
+    {
+        const int h = std::min (len, int (8 - addressMod (src, 32) / 4));
+        float s = 0;
+        for (; i < h; ++i)
+            s += ld (src, i);
+        d[0] = s;
+    }
+    auto fold = [&d] (const float* f)
+    {
+        for (int k = 0; k < 4; ++k)
+            d[k] += double (f[k]) + double (f[k + 4]);
+    };
+    auto groupsOf32 = [src] (int& at, int end, float* t)
+    {
+        for (; end - at >= 32; at += 32)
+            for (int j = 0; j < 32; ++j)
+                t[j] += ld (src, at + j);
+    };
+    for (; len - i >= 8192;)
+    {
+        float t[32] = {}, f[8];
+        groupsOf32 (i, i + 8192, t);
+        for (int k = 0; k < 8; ++k)
+            f[k] = (t[k] + t[16 + k]) + (t[8 + k] + t[24 + k]);
+        fold (f);
+    }
+    float t[32] = {}, u[8], v[8], f[8];
+    groupsOf32 (i, len, t);
+    for (int k = 0; k < 8; ++k)
+    {
+        u[k] = t[k] + t[16 + k];
+        v[k] = t[8 + k] + t[24 + k];
+    }
+    if (len - i >= 16)
+    {
+        for (int k = 0; k < 8; ++k)
+        {
+            u[k] += ld (src, i + k);
+            v[k] += ld (src, i + 8 + k);
+        }
+        i += 16;
+    }
+    for (int k = 0; k < 8; ++k)
+        f[k] = u[k] + v[k];
+    for (const int step : { 8, 4, 2, 1 })
+        if (len - i >= step)
+        {
+            for (int k = 0; k < step; ++k)
+                f[k] += ld (src, i + k);
+            i += step;
+        }
+    fold (f);
+    return (d[0] + d[1]) + (d[2] + d[3]);
+}
+
 TEST (ReductionKernels, TheFixedSummationOrdersBitForBit)
 {
     for (const auto& build : builds)
-        for (const int len : { 1, 3, 17, 100, 32768 + 20, 70001 })
-            for (const size_t offset : { size_t (0), size_t (4), size_t (8), size_t (12) })
+    {
+        const bool avx = std::string (build.name) == "AVX";
+        for (const int len : { 1, 3, 7, 8, 17, 100, 8192, 8193, 8192 + 47, 2 * 8192 + 31, 32768 + 20, 70001 })
+            for (const size_t offset : { size_t (0), size_t (4), size_t (8), size_t (12), size_t (16), size_t (28), size_t (2) })
             {
                 GuardedArray a (len, offset);
                 const auto x = randomValues (size_t (len), unsigned (len), -1, 4);
                 a.fill (x);
                 float mean, norm;
                 build.kernels->vecMean (a.data(), len, &mean, 1);
-                EXPECT_EQ (bitsOf (mean), bitsOf (float (double (float (blockedSumModel (a.data(), len))) / len)))
-                    << build.name << " " << len << " +" << offset;
+                const double sum = avx ? avxBlockedSumModel (a.data(), len) : blockedSumModel (a.data(), len);
+                EXPECT_EQ (bitsOf (mean), bitsOf (float (double (float (sum)) / len))) << build.name << " " << len << " +" << offset;
+                if (avx)
+                {
+                    build.kernels->vecMean (a.data(), len, &mean, 0);
+                    EXPECT_EQ (bitsOf (mean), bitsOf (float (double (float (avxDoubleSumModel (a.data(), len))) / len)))
+                        << "hint 0, " << len << " +" << offset;
+                }
+                if (offset % 4 != 0)
+                    continue; // the norm's model is of 4-byte multiples
                 build.kernels->vecNormL2 (a.data(), len, &norm);
                 EXPECT_EQ (bitsOf (norm), bitsOf (std::sqrt (squaresModel (a.data(), len)))) << build.name << " " << len << " +" << offset;
             }
+    }
+}
+
+// Scalar models of the dot product's order. Below 16 elements, or (realigning builds) a pointer off a
+// 4-byte multiple: even and odd pair sums. Otherwise lane 0 until b is 16-byte aligned; then 16 a step
+// into four 4-lane sums, or (realigning builds, a still unaligned) one step of 4 and 12 a step while
+// 16 - shift remain; pairs; a single; (a0 + a1) + (a2 + a3); (l1 + l3) + (l0 + l2).
+float dotModel (const float* src1, const float* src2, int len, bool realigning)
+{
+    auto mult4 = [] (const float* p) { return addressMod (p, 4) == 0; };
+    auto on16 = [] (const float* p) { return addressMod (p, 16) == 0; };
+    if (len < 16 || (realigning && ! (mult4 (src1) && mult4 (src2))))
+    {
+        float even = 0, odd = 0;
+        int i = 0;
+        for (; len - i >= 2; i += 2)
+        {
+            even += ld (src1, i) * ld (src2, i);
+            odd += ld (src1, i + 1) * ld (src2, i + 1);
+        }
+        if (i < len)
+            odd += ld (src1, i) * ld (src2, i);
+        return odd + even;
+    }
+    const float* a = src1;
+    const float* b = src2;
+    float acc[4][4] = {};
+    int i = 0;
+    auto steps = [&] (int width, int lanes, int remaining, bool once)
+    {
+        for (; len - i >= remaining; i += width)
+        {
+            for (int q = 0; q < lanes; ++q)
+                for (int j = 0; j < 4; ++j)
+                    acc[q][j] += ld (a, i + 4 * q + j) * ld (b, i + 4 * q + j);
+            if (once)
+            {
+                i += width;
+                break;
+            }
+        }
+    };
+    if (! (on16 (a) && on16 (b)))
+    {
+        if (realigning ? (! on16 (b) && on16 (a)) : (! mult4 (b) && mult4 (a)))
+            std::swap (a, b);
+        for (; i < len && ! on16 (b + i); ++i)
+            acc[0][0] += ld (a, i) * ld (b, i);
+    }
+    if (realigning && ! on16 (a + i))
+    {
+        if (len - i >= 4)
+        {
+            steps (4, 1, 4, true);
+            const int shift = int (addressMod (a + i, 16) / 4);
+            steps (12, 3, 16 - shift, false);
+        }
+    }
+    else
+        steps (16, 4, 16, false);
+    for (; len - i >= 2; i += 2)
+    {
+        acc[0][0] += ld (a, i) * ld (b, i);
+        acc[0][1] += ld (a, i + 1) * ld (b, i + 1);
+    }
+    if (i < len)
+        acc[0][0] += ld (a, i) * ld (b, i);
+    float l[4];
+    for (int j = 0; j < 4; ++j)
+        l[j] = (acc[0][j] + acc[1][j]) + (acc[2][j] + acc[3][j]);
+    return (l[1] + l[3]) + (l[0] + l[2]);
+}
+
+TEST (ReductionKernels, DotProductOrderBitForBit)
+{
+    for (const auto& build : builds)
+    {
+        const bool realigning = std::string (build.name) != "SSE3";
+        for (const int len : { 1, 2, 15, 16, 17, 19, 20, 27, 28, 29, 30, 31, 32, 33, 45, 100, 1001, 4099 })
+            for (const size_t o1 : { size_t (0), size_t (4), size_t (8), size_t (12), size_t (2) })
+                for (const size_t o2 : { size_t (0), size_t (4), size_t (8), size_t (12), size_t (3) })
+                {
+                    GuardedArray a (len, o1), b (len, o2);
+                    a.fill (randomValues (size_t (len), unsigned (len + o1), -1, 1));
+                    b.fill (randomValues (size_t (len), unsigned (len * 7 + o2), -3, 3));
+                    float r = 0;
+                    ASSERT_EQ (build.kernels->vecDotProduct (a.data(), b.data(), len, &r), 0);
+                    EXPECT_EQ (bitsOf (r), bitsOf (dotModel (a.data(), b.data(), len, realigning)))
+                        << build.name << " len " << len << " +" << o1 << " +" << o2;
+                    EXPECT_TRUE (a.canariesIntact());
+                }
+    }
 }
 
 TEST (ReductionKernels, MeanAndStandardDeviationEdgeCases)

@@ -317,6 +317,41 @@ TEST (SinCosKernel, TheMethodIsChosenPerBlockOfEight)
         }
 }
 
+// The AVX table method in 8 lanes gives the bits of the one-lane method that tail elements take.
+TEST (SinCosKernel, TheAvxTableMethodInEightLanesMatchesOneLane)
+{
+    std::mt19937 rng (29);
+    std::uniform_real_distribution<float> exponent (-25.0f, 127.0f);
+    for (int block = 0; block < 400; ++block)
+    {
+        float x[8], s[8], c[8];
+        for (auto& v : x)
+            v = (rng() & 1 ? -1.0f : 1.0f) * std::exp2 (exponent (rng)) * (1.0f + float (rng() % 1000) / 1000.0f);
+        x[block % 8] = (block & 1 ? -1.0f : 1.0f) * (10000.0f + float (block)); // the block takes the table method
+        if (block % 50 == 7)
+            x[3] = 1e-7f; // below 2^-20: r = x
+        if (block % 50 == 9)
+            x[6] = -0.0f;
+        ASSERT_EQ (k::vecSinCos_AVX (x, s, c, 8), 0);
+        for (int i = 0; i < 8; ++i)
+        {
+            // Behind a moderate block x[i] is a tail element, which takes the one-lane method when it is
+            // above 10000: compare those, and every element against the references.
+            float one[9], os[9], oc[9];
+            std::fill (one, one + 8, 0.5f);
+            one[8] = x[i];
+            ASSERT_EQ (k::vecSinCos_AVX (one, os, oc, 9), 0);
+            if (std::fabs (x[i]) > 10000.0f)
+            {
+                EXPECT_EQ (bitsOf (s[i]), bitsOf (os[8])) << x[i];
+                EXPECT_EQ (bitsOf (c[i]), bitsOf (oc[8])) << x[i];
+            }
+            EXPECT_LE (ulpDistance (s[i], sinReference (x[i])), accurateUlps) << x[i];
+            EXPECT_LE (ulpDistance (c[i], cosReference (x[i])), accurateUlps) << x[i];
+        }
+    }
+}
+
 TEST (SinCosKernel, ArgumentChecksInEachBuildsOrder)
 {
     float x[5] = { 1, 2, 3, 4, 5 }, s[5] = {}, c[5] = {};

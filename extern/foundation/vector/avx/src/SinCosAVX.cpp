@@ -128,16 +128,105 @@ namespace
         cosine = evaluate256 ((j + 64) & 255, r, rl, sp, cp);
     }
 
+    // The table method's reduction for one lane: the turns as three floats hi + mid + lo (the same
+    // integer products as tableMethod).
+    inline void reduceTurns (float x, float& hi, float& mid, float& lo)
+    {
+        const uint32_t bits = bitsOf (x);
+        const uint32_t sign = bits & 0x80000000u;
+        const int e = int ((bits >> 23) & 0xFF);
+        const uint64_t m = (bits & 0x7FFFFFu) | 0x800000u;
+        const uint64_t t0 = invTwoPiTable[e][0], t1 = invTwoPiTable[e][1], t2 = invTwoPiTable[e][2];
+        const uint64_t mh = m >> 16, ml = m & 0xFFFF, t2h = t2 >> 16, t2l = t2 & 0xFFFF;
+        const uint64_t v = mh * t2h + ((mh * t2l) >> 16) + ((ml * t2h) >> 16) + m * t1 + ((m * t0) << 32);
+        const uint32_t w1 = uint32_t (v >> 32), w2 = uint32_t (v);
+        hi = f32 ((w1 >> 9) | 0x3F800000u | sign);
+        mid = f32 (0x34000000u | sign | ((w1 & 0x1FFu) << 14) | (w2 >> 18)) - f32 (0x34000000u | sign);
+        lo = f32 (0x28800000u | sign | ((w2 & 0x3FFFFu) << 5)) - f32 (0x28800000u | sign);
+    }
+
+    inline __m256 splat8 (uint32_t bits) { return _mm256_set1_ps (f32 (bits)); }
+
+    // evaluate256 in 8 lanes, the entries' fields gathered per lane.
+    inline __m256 evaluateEight (const int* j, __m256 r, __m256 rl, __m256 sp, __m256 cp)
+    {
+        alignas (32) float fa[8], fb[8], fc[8], fd[8];
+        for (int k = 0; k < 8; ++k)
+        {
+            fa[k] = tableField (j[k], 0);
+            fb[k] = tableField (j[k], 1);
+            fc[k] = tableField (j[k], 2);
+            fd[k] = tableField (j[k], 3);
+        }
+        const auto a = _mm256_load_ps (fa), b = _mm256_load_ps (fb), c = _mm256_load_ps (fc), d = _mm256_load_ps (fd);
+        const auto u = _mm256_mul_ps (r, d);
+        const auto v = _mm256_add_ps (b, u);
+        const auto e1 = _mm256_add_ps (_mm256_sub_ps (b, v), u);
+        const auto w = _mm256_mul_ps (a, r);
+        const auto y = _mm256_add_ps (w, v);
+        const auto e2 = _mm256_add_ps (_mm256_sub_ps (v, y), w);
+        const auto ad = _mm256_add_ps (a, d);
+        auto t = _mm256_add_ps (_mm256_mul_ps (cp, b), _mm256_add_ps (_mm256_mul_ps (rl, _mm256_sub_ps (ad, _mm256_mul_ps (r, b))), c));
+        t = _mm256_add_ps (t, _mm256_mul_ps (sp, ad));
+        t = _mm256_add_ps (t, _mm256_add_ps (e2, e1));
+        return _mm256_add_ps (y, t);
+    }
+
+    // The table method in 8 lanes: the integer reduction lane by lane, then every float operation of
+    // tableMethod in the same order on 8-lane registers (so the same bits as one lane at a time).
+    inline void tableEight (const float* x, float* sine, float* cosine)
+    {
+        alignas (32) float hiA[8], midA[8], loA[8], tinyA[8];
+        for (int k = 0; k < 8; ++k)
+        {
+            reduceTurns (x[k], hiA[k], midA[k], loA[k]);
+            tinyA[k] = (bitsOf (x[k]) & 0x7FFFFFFFu) <= 0x35800000u ? f32 (0xFFFFFFFFu) : 0.0f; // |x| <= 2^-20
+        }
+        const auto hi = _mm256_load_ps (hiA), mid = _mm256_load_ps (midA), lo = _mm256_load_ps (loA);
+        const auto tiny = _mm256_load_ps (tinyA);
+        const auto big = _mm256_add_ps (_mm256_set1_ps (49152.0f), hi);
+        const auto k = _mm256_sub_ps (big, _mm256_set1_ps (49152.0f));
+        const auto d = _mm256_sub_ps (hi, k);
+        const auto ph = splat8 (0x40C91000u), pl = splat8 (0xB795777Au), p = splat8 (0x40C90FDBu);
+        const auto s = _mm256_add_ps (d, mid);
+        const auto err = _mm256_add_ps (mid, _mm256_sub_ps (d, s));
+        const auto err2 = _mm256_add_ps (err, lo);
+        const auto sh = _mm256_and_ps (s, _mm256_castsi256_ps (_mm256_set1_epi32 (int (~0xFFFu))));
+        const auto sl = _mm256_sub_ps (s, sh);
+        const auto rh = _mm256_mul_ps (ph, sh);
+        const auto corr = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (ph, sl), _mm256_mul_ps (pl, sh)),
+                                         _mm256_add_ps (_mm256_mul_ps (p, err2), _mm256_mul_ps (pl, sl)));
+        auto r = _mm256_add_ps (rh, corr);
+        auto rl = _mm256_add_ps (_mm256_sub_ps (rh, r), corr);
+        const auto xs = _mm256_loadu_ps (x);
+        r = _mm256_or_ps (_mm256_and_ps (tiny, xs), _mm256_andnot_ps (tiny, r));
+        rl = _mm256_andnot_ps (tiny, rl);
+        alignas (32) float bigA[8];
+        _mm256_store_ps (bigA, big);
+        alignas (32) int js[8], jc[8];
+        for (int q = 0; q < 8; ++q)
+        {
+            js[q] = bitsOf (tinyA[q]) != 0 ? 0 : int (bitsOf (bigA[q]) & 0xFF);
+            jc[q] = (js[q] + 64) & 255;
+        }
+        const auto r2 = _mm256_mul_ps (r, r);
+        const auto sp = _mm256_mul_ps (_mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (splat8 (0x3C08885Cu), r2), splat8 (0xBE2AAAABu)), r2), r);
+        const auto cp = _mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (splat8 (0x3D2AAA7Cu), r2), _mm256_set1_ps (-0.5f)), r2);
+        _mm256_store_ps (sine, evaluateEight (js, r, rl, sp, cp));
+        _mm256_store_ps (cosine, evaluateEight (jc, r, rl, sp, cp));
+    }
+
     // The accurate method over n lanes (8, or 1 for a tail element); infinities and NaNs are then
     // done again by the element routine, in ascending order.
     inline int accurate (const float* src, float* sinDst, float* cosDst, int index, int n)
     {
         alignas (32) float x[8], s[8], c[8];
-        for (int k = 0; k < n; ++k)
-        {
-            __builtin_memcpy (x + k, src + index + k, 4);
-            tableMethod (x[k], s[k], c[k]);
-        }
+        __builtin_memcpy (x, src + index, 4 * size_t (n));
+        if (n == 8)
+            tableEight (x, s, c);
+        else
+            for (int k = 0; k < n; ++k)
+                tableMethod (x[k], s[k], c[k]);
         int result = 0;
         for (int k = 0; k < n; ++k)
         {

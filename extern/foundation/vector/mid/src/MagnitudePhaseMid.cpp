@@ -1,4 +1,5 @@
 #include "foundation/vector/SpectrumKernelsMid.h"
+#include "foundation/vector/SplitComplexKernels.h"
 
 #include <immintrin.h>
 

@@ -1,3 +1,4 @@
+#include "foundation/vector/ExtremumKernels.h"
 #include "foundation/vector/SpectrumKernelsSSE3.h"
 
 #include <immintrin.h>

@@ -1,4 +1,5 @@
 #include "foundation/vector/SpectrumKernelsSSE4.h"
+#include "foundation/vector/SplitComplexKernels.h"
 
 #include <immintrin.h>
 

@@ -33,7 +33,7 @@ void packedMulKernel_AVX (const float* src, float* srcDst, uint32_t pairs);
 void vecMinEvery_AVX (const float* src, float* srcDst, int len);
 void vecSumSquaresF32_AVX (const float* src, int len, float* sum);
 void vecSumBlocked_AVX (const float* src, int len, double* sum);
-void vecSumDouble_AVX (const float* src, int64_t len, double* sum);
+void vecSumDouble_AVX (const float* src, int len, double* sum);
 double vecMeanSum_AVX (const float* src, int len, int hint);
 void vecStdDevBlocked_AVX (const float* src, int len, float* stdDev);
 void vecStdDevDouble_AVX (const float* src, int len, float* stdDev);

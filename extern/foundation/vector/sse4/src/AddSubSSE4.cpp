@@ -1,0 +1,6 @@
+#include "foundation/vector/AddSubKernels.h"
+
+#include <immintrin.h>
+
+#define SSE_NAME(name) name##_SSE4
+#include "AddSub3SSE.inl"
