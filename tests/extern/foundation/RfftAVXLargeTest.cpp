@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 // The large orders of the AVX real FFT: sizes, the plan's tables, the transforms from bit-reversed
 // input, the transforms of orders 20 to 22 against a double-precision reference, and the byte copies.
@@ -248,6 +249,52 @@ TEST (RfftAVXLarge, FromReversedTransformsMatchTheReference)
                 }
         }
     }
+}
+
+// The depth-1 level that orders 28 and 29 run in each of their 256 blocks, here of order 19 on its
+// own: a level table in slot 1, the leaves inside it, and output left in the 8-wide split layout.
+TEST (RfftAVXLarge, ADeeperLevelLeavesTheSplitLayout)
+{
+    SKIP_WITHOUT_AVX();
+    const int k = 19;
+    const int64_t n = int64_t (1) << k;
+    const auto aligned = [] (auto& v) {
+        using T = std::remove_reference_t<decltype (v[0])>;
+        return reinterpret_cast<T*> ((reinterpret_cast<uintptr_t> (v.data()) + 31) & ~uintptr_t (31));
+    };
+    std::vector<float> sine (size_t (n / 2 + 64)), tables (size_t (3 * n + 64));
+    fftComputeTwiddles_AVX (k + 1, aligned (sine));
+    RealFftSpec spec {};
+    void* end = fftLargeLevelTwiddles_AVX (&spec, k, aligned (sine), k + 1, 1, aligned (tables), nullptr);
+    EXPECT_EQ (spec.twiddles, aligned (tables));
+    EXPECT_EQ (spec.levelTwiddles[0], nullptr);
+    EXPECT_EQ (reinterpret_cast<const uint8_t*> (spec.levelTwiddles[1]), reinterpret_cast<const uint8_t*> (aligned (tables)) + 8 * (1 << 15));
+    EXPECT_EQ (static_cast<const uint8_t*> (end), reinterpret_cast<const uint8_t*> (spec.levelTwiddles[1]) + 4 * n);
+    EXPECT_EQ (spec.workBytes, 8 * (1 << 15));
+
+    const auto y = randomSignal (2 * n, 19u);
+    std::vector<float> data (size_t (2 * n + 8)), work (size_t (spec.workBytes / 4 + 8));
+    for (int64_t i = 0; i < n; ++i)
+    {
+        const int64_t from = reversed (i, k);
+        aligned (data)[2 * i] = y[size_t (2 * from)], aligned (data)[2 * i + 1] = y[size_t (2 * from + 1)];
+    }
+    std::vector<Complex> a (static_cast<size_t> (n));
+    for (int64_t t = 0; t < n; ++t)
+        a[size_t (t)] = Complex (y[size_t (2 * t)], y[size_t (2 * t + 1)]);
+    complexFft (a, -1);
+    std::vector<double> expected (size_t (2 * n));
+    for (int64_t t = 0; t < n; ++t)
+        expected[size_t (2 * t)] = a[size_t (t)].real(), expected[size_t (2 * t + 1)] = a[size_t (t)].imag();
+
+    cfftForwardLargeLevel_AVX (&spec, aligned (data), k, 1, aligned (work));
+    std::vector<float> got (size_t (2 * n));
+    for (int64_t i = 0; i < n; ++i)
+    {
+        const int64_t re = 16 * (i / 8) + i % 8;
+        got[size_t (2 * i)] = aligned (data)[re], got[size_t (2 * i + 1)] = aligned (data)[re + 8];
+    }
+    EXPECT_LT (relativeError (got.data(), expected, false), typical (n));
 }
 
 // --- real transforms -----------------------------------------------------------------------------
