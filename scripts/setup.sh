@@ -7,7 +7,7 @@ apt_packages=(
   cmake g++ make ccache pkg-config git
   juce-modules-source libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
-  libxcursor-dev libxext-dev libxcomposite-dev libcurl4-openssl-dev
+  libxcursor-dev libxext-dev libxcomposite-dev libxtst-dev libcurl4-openssl-dev
   xvfb xauth clang libclang-rt-14-dev binutils
 )
 # The Windows x64 bundle (TALVO_WINDOWS=1, set by scripts/test-windows.sh): the cross compiler, zlib for

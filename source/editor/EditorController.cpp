@@ -111,10 +111,18 @@ EditorController::~EditorController()
 void EditorController::addListener (Listener* listener) { listeners.add (listener); }
 void EditorController::removeListener (Listener* listener) { listeners.remove (listener); }
 
+// GCC 12 takes the framework's self-unlinking listener iterator for a dangling pointer.
+#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
+    #pragma GCC diagnostic push
+    #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 void EditorController::notifyFrameListeners()
 {
     listeners.call ([] (Listener& listener) { listener.focusFrameChanged(); });
 }
+#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
+    #pragma GCC diagnostic pop
+#endif
 
 std::optional<juce::Rectangle<int>> EditorController::getFocusFrame() const
 {

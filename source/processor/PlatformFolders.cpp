@@ -50,7 +50,12 @@ juce::File getUserGuideFile()
 #if JUCE_WINDOWS
     return juce::File ("C:/Program Files/tavrin/TALVO SPLIT 2/TALVO SPLIT 2 User Manual.pdf");
 #else
-    return {};
+    // The user's data folder, as the XDG base directories name it.
+    const auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    const auto base = juce::File::isAbsolutePath (dataHome)
+                          ? juce::File (dataHome)
+                          : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
+    return base.getChildFile ("tavrin").getChildFile ("TALVO SPLIT 2").getChildFile ("TALVO SPLIT 2 User Manual.pdf");
 #endif
 }
 } // namespace PlatformFolders

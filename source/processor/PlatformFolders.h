@@ -15,6 +15,7 @@ juce::File getUserApplicationDataDirectory();
 void overrideUserApplicationDataDirectory (std::optional<juce::File> folder);
 
 // The PDF user guide the About overlay opens: a fixed path on Windows, not derived from where the
-// plug-in is installed. Elsewhere there is none (an empty juce::File, which never exists).
+// plug-in is installed; elsewhere "tavrin/TALVO SPLIT 2/TALVO SPLIT 2 User Manual.pdf" in the user's
+// data folder ($XDG_DATA_HOME, else ~/.local/share).
 juce::File getUserGuideFile();
 } // namespace PlatformFolders

@@ -1,5 +1,6 @@
 #include "TalvoSplitProcessor.h"
 
+#include "Editor.h"
 #include "GainProcessor.h"
 #include "HostType.h"
 #include "ScopedSuspendProcessing.h"
@@ -418,9 +419,8 @@ double TalvoSplitProcessor::getTailLengthSeconds() const { return 0.0; }
 bool TalvoSplitProcessor::acceptsMidi() const { return false; }
 bool TalvoSplitProcessor::producesMidi() const { return false; }
 
-// No editor of its own yet: hosts show their generic one.
-juce::AudioProcessorEditor* TalvoSplitProcessor::createEditor() { return nullptr; }
-bool TalvoSplitProcessor::hasEditor() const { return false; }
+juce::AudioProcessorEditor* TalvoSplitProcessor::createEditor() { return new Editor (*this); }
+bool TalvoSplitProcessor::hasEditor() const { return true; }
 
 int TalvoSplitProcessor::getNumPrograms() { return 0; }
 int TalvoSplitProcessor::getCurrentProgram() { return 0; }

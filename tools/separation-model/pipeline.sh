@@ -11,7 +11,7 @@ $PY gen_data.py --split eval --seed 2 --count 40 --seconds 12 | tee -a work/logs
 $PY gen_data.py --split eval-other --seed 6 --count 40 --seconds 12 | tee -a work/logs/gen_data.log
 [ -f work/ckpt-warm/warm.pt ] || [ -f checkpoints/last.pt ] || \
     $PY warmstart.py --onnx ../../resources/separation-model.onnx --out work/ckpt-warm/warm.pt
-$PY train.py --split train --steps 2400 --extend 0 --lr 1e-3 --warmup 30 --augment 1.0 --seed 7 --ranks 4 \
+$PY train.py --split train --steps 4800 --extend 1800 --lr 1e-3 --warmup 30 --augment 1.0 --seed 7 --ranks 4 \
     --ckpt checkpoints --init work/ckpt-warm/warm.pt | tee work/logs/train.log
 $PY export.py --ckpt checkpoints/last.pt | tee work/logs/export.log
 $PY evaluate.py --ckpt none --onnx ../../resources/separation-model.onnx --split eval-other | tee work/logs/evaluate.log

@@ -64,7 +64,7 @@ protected:
 };
 
 //==============================================================================
-TEST_F (ProcessorTest, DescribesItselfAsTheProductWithoutProgramsOrEditor)
+TEST_F (ProcessorTest, DescribesItselfAsTheProductWithoutProgramsAndWithAnEditor)
 {
     TalvoSplitProcessor processor;
     EXPECT_EQ (processor.getName(), "TALVO SPLIT 2 2.0.0");
@@ -74,8 +74,7 @@ TEST_F (ProcessorTest, DescribesItselfAsTheProductWithoutProgramsOrEditor)
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
     EXPECT_FALSE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
-    EXPECT_FALSE (processor.hasEditor());
-    EXPECT_EQ (processor.createEditor(), nullptr);
+    EXPECT_TRUE (processor.hasEditor()); // the window it makes is tested with the editor
     EXPECT_EQ (processor.getParameters().size(), 18);
     EXPECT_EQ (processor.getValueTreeState().state.getProperty ("stateVersion"), juce::var ("2.0.0+e77397a"));
     EXPECT_EQ (processor.getValueTreeState().state.getProperty ("chunkVersion"), juce::var (1));

@@ -1,5 +1,6 @@
+#include "CapturedMessages.h"
+
 #include "ui-toolkit/layout/BasicArranger.h"
-#include "ui-toolkit/layout/LayoutMessages.h"
 #include "ui-toolkit/layout/Section.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +12,7 @@ namespace tavrin::Layout
 {
 namespace
 {
-    struct CapturedMessages
-    {
-        CapturedMessages() : previous (setMessageHandler ([this] (const juce::String& m) { lines.add (m); })) {}
-        ~CapturedMessages() { setMessageHandler (previous); }
-
-        juce::StringArray lines;
-        MessageHandler previous;
-    };
+    using test::CapturedMessages;
 
     struct FitCase
     {

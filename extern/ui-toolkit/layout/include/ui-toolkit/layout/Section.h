@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui-toolkit/layout/ArrangerBase.h"
+#include "ui-toolkit/layout/Markup.h"
 #include "ui-toolkit/layout/SizeLimits.h"
 
 #include <functional>
@@ -34,6 +35,11 @@ public:
     // Paths: names below the root joined by "/"; ".." is the parent, "*" searches at any depth.
     Section* findSection (const juce::String& path);
     juce::String getPath() const;
+
+    // Adds the sections of a markup text below this one, applies their attributes and lays out again.
+    // Problems are reported line by line and skipped; the tree keeps what could be read.
+    void applyMarkup (const std::string& markup, const Constants& constants);
+    void applyMarkup (const juce::String& markup);
 
     // Component.
     juce::Component* setComponent (juce::Component* newComponent, bool owned);
