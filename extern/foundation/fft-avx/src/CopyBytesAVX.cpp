@@ -179,11 +179,12 @@ namespace
 #endif
     }
 
-    // A head of the pieces 1, 2, 4 (below `width`) that align dst, the string moves, then the tail.
+    // A head of the pieces 1, 2, 4 (below `width`, smallest first) that aligns dst to `width`, the
+    // string moves, then the tail.
     template <int width>
     void stringCopy (const Byte* s, Byte* d, size_t count)
     {
-        const size_t head = address (d) & (width - 1);
+        const size_t head = (0 - address (d)) & (width - 1);
         for (size_t piece = 1; piece < size_t (width); piece *= 2)
             if ((head & piece) != 0 && count >= piece)
             {
