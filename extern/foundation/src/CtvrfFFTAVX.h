@@ -4,10 +4,10 @@
 #include "CtvrfFFTSimd.h"
 #include "foundation/fft/RfftAVX.h"
 
-// The real FFT on the AVX kernels, which compute orders 0 to 19 so far.
+// The real FFT on the AVX kernels, which compute orders 0 to 29.
 struct AVXRfftBuild
 {
-    static constexpr int alignment = 32, firstOrder = 0, lastOrder = 19;
+    static constexpr int alignment = 32, firstOrder = 0, lastOrder = 29;
     static constexpr auto getSize = tavrin::kernels::rfftGetSize_AVX;
     static constexpr auto init = tavrin::kernels::rfftInit_AVX;
     static constexpr auto forward = tavrin::kernels::rfftForward_AVX;

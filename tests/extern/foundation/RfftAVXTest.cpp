@@ -118,7 +118,7 @@ TEST (RfftAVX, InitChecksInOrderAndLeavesTheOutputUnwritten)
         { false, -1, 8, false, false, status::fftOrder },   { false, 12, 8, true, false, status::nullPointer },
         { false, 11, 5, false, true, status::fftFlag },     { false, 11, 8, false, true, status::nullPointer },
         { false, 10, 8, false, true, status::ok },          { false, 3, 8, false, false, status::ok },
-        { false, 21, 8, false, false, status::fftOrder },
+        { false, 21, 8, false, true, status::nullPointer },
     };
     for (const auto& c : cases)
     {
@@ -176,7 +176,7 @@ TEST (RfftAVX, AFailedReinitialisationLeavesARecordTheTransformsRefuse)
     EXPECT_EQ (rfftForward_AVX (x.data(), y.data(), built.spec, built.work()), status::wrongSpec);
 
     ASSERT_EQ (rfftInit_AVX (&again, 12, 8, 1, built.specMemory.data(), built.initMemory.data()), status::ok);
-    EXPECT_EQ (rfftInit_AVX (&again, 21, 8, 1, built.specMemory.data(), built.initMemory.data()), status::fftOrder);
+    EXPECT_EQ (rfftInit_AVX (&again, 21, 8, 1, built.specMemory.data(), nullptr), status::nullPointer); // every order is computed now
     EXPECT_EQ (rfftForward_AVX (x.data(), y.data(), built.spec, built.work()), status::wrongSpec);
 }
 

@@ -1,4 +1,5 @@
 #include "RadixPlanAVX.h"
+#include "foundation/fft/FftLargeAVX.h"
 #include "foundation/fft/RfftAVX.h"
 
 #include <immintrin.h>
@@ -286,6 +287,98 @@ namespace
         }
     }
 
+
+    // The first two stages on input that is already in bit-reversed order: each run of 16 values is
+    // one length-16 transform, its quartet q holding the inputs of slot q (elements 0, 2, 1, 3 of the
+    // quartet are its subs 0..3). Two runs per step fill the lanes 0-3 and 4-7; reads come before
+    // writes, so buf may be data.
+    template <bool inverse>
+    void firstTwoStagesFromReversed (const float* data, float* buf, int64_t n, const float* twiddles)
+    {
+        const auto broadcast = [] (const float* p) { return _mm256_broadcast_ps (reinterpret_cast<const __m128*> (p)); };
+        const Cx w1 = { broadcast (twiddles), broadcast (twiddles + 4) };
+        const Cx w2 = { broadcast (twiddles + 8), broadcast (twiddles + 12) };
+        const Cx w3 = { broadcast (twiddles + 16), broadcast (twiddles + 20) };
+        alignas (32) float slots[4][16];
+        for (int64_t g = 0; g < n; g += 32)
+        {
+            for (int run = 0; run < 2; ++run)
+                for (int q = 0; q < 4; ++q)
+                {
+                    const float* e = data + 2 * (g + 16 * run + 4 * q);
+                    const int re = inverse ? 1 : 0, im = 1 - re;
+                    const float y0r = e[re], y0i = e[im], y1r = e[4 + re], y1i = e[4 + im];
+                    const float y2r = e[2 + re], y2i = e[2 + im], y3r = e[6 + re], y3i = e[6 + im];
+                    const float ar = y0r + y2r, ai = y0i + y2i, br = y0r - y2r, bi = y0i - y2i;
+                    const float cr = y1r + y3r, ci = y1i + y3i, dr = y1r - y3r, di = y1i - y3i;
+                    float* re8 = slots[q] + 4 * run;
+                    float* im8 = slots[q] + 8 + 4 * run;
+                    re8[0] = ar + cr, im8[0] = ai + ci;
+                    re8[1] = br + di, im8[1] = bi - dr; // b - i d
+                    re8[2] = ar - cr, im8[2] = ai - ci;
+                    re8[3] = br - di, im8[3] = bi + dr; // b + i d
+                }
+            secondStage (loadCx (slots[0]), loadCx (slots[1]), loadCx (slots[2]), loadCx (slots[3]), w1, w2, w3, buf + 2 * g,
+                         buf + 2 * g + 32);
+        }
+    }
+
+    template <bool inverse>
+    void fromReversedTransform (float* data, int n, const float* twiddles, float* work, bool interleavedOutput)
+    {
+        const bool aligned = (reinterpret_cast<uintptr_t> (data) & 31) == 0;
+        float* buf = aligned ? data : work;
+        int m = 0;
+        while ((1 << m) < n)
+            ++m;
+        int radices[maxRadixStages];
+        const int stages = radixPlan (m, radices);
+        const float* stageTwiddles[maxRadixStages];
+        int64_t lengths[maxRadixStages];
+        const float* w = twiddles + 24;
+        int64_t length = 16;
+        for (int stage = 1; stage < stages; ++stage)
+        {
+            length *= radices[stage];
+            stageTwiddles[stage] = w;
+            lengths[stage] = length;
+            w += 2 * (radices[stage] - 1) * (length / radices[stage]);
+        }
+        const auto runStage = [&] (int stage, float* at, int count, bool last) {
+            const bool four = radices[stage] == 4;
+            if (last && four)
+                radix4Stage<true, inverse> (at, data, count, lengths[stage], stageTwiddles[stage]);
+            else if (last)
+                radix8Stage<true, inverse> (at, data, count, lengths[stage], stageTwiddles[stage]);
+            else if (four)
+                radix4Stage<false, inverse> (at, data, count, lengths[stage], stageTwiddles[stage]);
+            else
+                radix8Stage<false, inverse> (at, data, count, lengths[stage], stageTwiddles[stage]);
+        };
+
+        // The early stages block by block while their transforms fit 2048 values, the rest over all.
+        constexpr int block = 2048;
+        int early = 1;
+        while (early < stages - 1 && lengths[early] <= block)
+            ++early;
+        for (int64_t b = 0; b < n; b += block)
+        {
+            firstTwoStagesFromReversed<inverse> (data + 2 * b, buf + 2 * b, block, twiddles);
+            for (int stage = 1; stage < early; ++stage)
+                runStage (stage, buf + 2 * b, block, false);
+        }
+        for (int stage = early; stage < stages; ++stage)
+            runStage (stage, buf, n, interleavedOutput && stage == stages - 1);
+        if (interleavedOutput || (aligned && ! inverse))
+            return;
+        // The split layout back into data; the inverse exchanges the parts back.
+        for (int64_t i = 0; i < 2 * int64_t (n); i += 16)
+        {
+            const V re = _mm256_load_ps (buf + i), im = _mm256_load_ps (buf + i + 8);
+            _mm256_storeu_ps (data + i, inverse ? im : re);
+            _mm256_storeu_ps (data + i + 8, inverse ? re : im);
+        }
+    }
 } // namespace
 
 void cfftForwardRadix_AVX (const float* src, float* dst, int n, const float* twiddles, const int32_t* bitReverseTable, float* work)
@@ -296,6 +389,16 @@ void cfftForwardRadix_AVX (const float* src, float* dst, int n, const float* twi
 void cfftInverseRadix_AVX (const float* src, float* dst, int n, const float* twiddles, const int32_t* bitReverseTable, float* work)
 {
     radixTransform<true> (src, dst, n, twiddles, bitReverseTable, work);
+}
+
+void cfftForwardFromReversed_AVX (float* data, int n, const float* twiddles, float* work, int interleavedOutput)
+{
+    fromReversedTransform<false> (data, n, twiddles, work, interleavedOutput != 0);
+}
+
+void cfftInverseFromReversed_AVX (float* data, int n, const float* twiddles, float* work, int interleavedOutput)
+{
+    fromReversedTransform<true> (data, n, twiddles, work, interleavedOutput != 0);
 }
 
 // Both steps take bins k .. k+3 from the front and their mirrors n-k .. n-k-3 from the back. The front

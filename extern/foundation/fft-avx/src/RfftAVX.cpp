@@ -1,5 +1,6 @@
 #include "SmallOrdersAVX.h"
 #include "foundation/fft/RfftAVX.h"
+#include "foundation/fft/FftLargeAVX.h"
 #include "foundation/vector/VectorKernelsAVX.h"
 
 #include <immintrin.h>
@@ -13,6 +14,7 @@ namespace
 {
     constexpr int minOrder = 0, maxOrder = 29;
     constexpr int minRadixOrder = 8, maxRadixOrder = 19; // the orders this build computes so far
+    constexpr int maxLargeOrder = 29;                    // the large-order plan above maxRadixOrder
 
     int64_t align32 (int64_t v) { return (v + 31) & ~int64_t (31); }
 
@@ -86,7 +88,7 @@ namespace
         if (src == nullptr || dst == nullptr)
             return status::nullPointer;
         if (spec->order < minOrder || (spec->order > maxSmallFftOrder && spec->order < minRadixOrder)
-            || spec->order > maxRadixOrder)
+            || spec->order > maxLargeOrder)
             return status::fftOrder;
         return status::ok;
     }
@@ -174,22 +176,36 @@ KernelStatus rfftInit_AVX (RealFftSpec** specOut, int order, int flag, int hint,
         *specOut = spec;
         return status::ok;
     }
-    if (order < minRadixOrder || order > maxRadixOrder)
+    if (order < minRadixOrder || order > maxLargeOrder)
         return status::fftOrder; // sized, but not computed by this build yet
 
     const int m = order - 1;
     const int64_t half = int64_t (1) << m;
     const float* sine = fftSineTable;
     int sineOrder = 10;
+    float* initFree = nullptr;
     if (order > 10)
     {
         sine = alignUp (static_cast<float*> (initBuf));
-        fftComputeTwiddles_AVX (order, alignUp (static_cast<float*> (initBuf)));
+        initFree = fftComputeTwiddles_AVX (order, alignUp (static_cast<float*> (initBuf)));
         sineOrder = order;
     }
 
     auto* header = reinterpret_cast<uint8_t*> (spec) + realFftSpecHeaderBytes;
     auto* bitReverse = reinterpret_cast<int32_t*> (header);
+    if (order > maxRadixOrder)
+    {
+        // The large-order plan sets twiddles, levelTwiddles and workBytes itself.
+        spec->bitReverseTable = bitReverse;
+        auto* split = static_cast<float*> (rfftInitLarge_AVX (spec, m, sine, sineOrder, header, initFree));
+        auto* merge = rfftSplitTwiddles_AVX (order, sine, sineOrder, split);
+        rfftMergeTwiddles_AVX (order, sine, sineOrder, merge);
+        spec->splitTwiddles = split;
+        spec->mergeTwiddles = merge;
+        spec->tag = RealFftSpec::validTag;
+        *specOut = spec;
+        return status::ok;
+    }
     auto* twiddles = reinterpret_cast<float*> (fftBuildBitReverseTable (m, bitReverse));
     float* split = cfftTwiddles_AVX (m, sine, m <= 9 ? 10 : m + 1, twiddles);
     float* merge = rfftSplitTwiddles_AVX (order, sine, sineOrder, split);
@@ -219,9 +235,14 @@ KernelStatus rfftForward_AVX (const float* src, float* dst, const RealFftSpec* s
         return status::outOfMemory;
 
     const int n = 1 << (spec->order - 1);
-    cfftForwardRadix_AVX (src, dst, n, spec->twiddles, spec->bitReverseTable, w.buffer);
-    if (spec->scaleForward != 0)
-        vecMulConst_AVX (spec->scale, dst, 2 * n);
+    if (spec->order > maxRadixOrder)
+        rfftForwardLarge_AVX (spec, src, dst, spec->order - 1, w.buffer); // scales by itself
+    else
+    {
+        cfftForwardRadix_AVX (src, dst, n, spec->twiddles, spec->bitReverseTable, w.buffer);
+        if (spec->scaleForward != 0)
+            vecMulConst_AVX (spec->scale, dst, 2 * n);
+    }
     const float z0re = dst[0], z0im = dst[1];
     dst[0] = z0im + z0re;
     dst[1] = z0re - z0im;
@@ -247,9 +268,14 @@ KernelStatus rfftInverse_AVX (const float* src, float* dst, const RealFftSpec* s
     dst[0] = x0 + xHalf;
     dst[1] = x0 - xHalf;
     rfftMergeInverse_AVX (src, dst, n, spec->mergeTwiddles);
-    cfftInverseRadix_AVX (dst, dst, n, spec->twiddles, spec->bitReverseTable, w.buffer);
-    if (spec->scaleInverse != 0)
-        vecMulConst_AVX (spec->scale, dst, 2 * n);
+    if (spec->order > maxRadixOrder)
+        rfftInverseLarge_AVX (spec, dst, dst, spec->order - 1, w.buffer);
+    else
+    {
+        cfftInverseRadix_AVX (dst, dst, n, spec->twiddles, spec->bitReverseTable, w.buffer);
+        if (spec->scaleInverse != 0)
+            vecMulConst_AVX (spec->scale, dst, 2 * n);
+    }
     return status::ok;
 }
 

@@ -10,8 +10,7 @@
 // may be the same array; no alignment is required of them. Every function runs on the caller's
 // thread; a built set-up record may serve concurrent transforms that each pass their own work buffer.
 //
-// Orders 0 to 19 are computed. The sizes of every order 0 to 29 are reported; rfftInit_AVX refuses
-// the orders that are not computed yet (-15), and the transforms refuse their records.
+// Every order 0 to 29 is sized and computed.
 namespace tavrin::kernels
 {
 // Sizes in bytes for order 0 to 29 (flag and hint do not change them); they include the slack for
