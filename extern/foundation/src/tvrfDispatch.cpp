@@ -72,65 +72,66 @@ void installPortableSlots (TvrfDispatchTable& t)
 
 // Then the build's entries over them, each behind a slot of the table's argument order. An entry the
 // build does not carry yet (null) leaves the portable loop; with sse2Only, so do the operations whose
-// build uses SSE3 instructions. K is a constant table, so every slot calls its entry directly.
+// build uses SSE3 instructions. K is a constant table, so every slot calls its entry directly (plain
+// ifs: under the sanitizers GCC does not take a function's address as a constant expression).
 template <const tavrin::kernels::VectorKernelTable& K>
 void installKernels (TvrfDispatchTable& t, bool sse2Only)
 {
     const auto allowed = [sse2Only] (int operation)
     { return ! (sse2Only && tavrin::kernels::usesSse3Instructions (operation)); };
 
-    if constexpr (K.vecZero != nullptr)
+    if (K.vecZero != nullptr)
         t.zero = [] (float* d, int n) { return K.vecZero (d, n); };
-    if constexpr (K.vecReplaceBelow != nullptr)
+    if (K.vecReplaceBelow != nullptr)
         t.replaceBelow = [] (float* d, float level, float value, int n) { return K.vecReplaceBelow (d, n, level, value); };
-    if constexpr (K.vecReplaceAbove != nullptr)
+    if (K.vecReplaceAbove != nullptr)
         t.replaceAbove = [] (float* d, float level, float value, int n) { return K.vecReplaceAbove (d, n, level, value); };
-    if constexpr (K.vecAddConst != nullptr)
+    if (K.vecAddConst != nullptr)
         t.addConst = [] (float* d, float value, int n) { return K.vecAddConst (value, d, n); };
-    if constexpr (K.vecMulConst != nullptr)
+    if (K.vecMulConst != nullptr)
         t.mulConst = [] (float* d, float value, int n) { return K.vecMulConst (value, d, n); };
-    if constexpr (K.vecAdd != nullptr)
+    if (K.vecAdd != nullptr)
         t.add = [] (float* d, const float* s, int n) { return K.vecAdd (s, d, n); };
-    if constexpr (K.vecSub != nullptr)
+    if (K.vecSub != nullptr)
         t.sub = [] (float* d, const float* s, int n) { return K.vecSub (s, d, n); };
-    if constexpr (K.vecMul != nullptr)
+    if (K.vecMul != nullptr)
         t.mul = [] (float* d, const float* s, int n) { return K.vecMul (s, d, n); };
-    if constexpr (K.vecAddProduct != nullptr)
+    if (K.vecAddProduct != nullptr)
         t.addProduct = [] (float* d, const float* s1, const float* s2, int n) { return K.vecAddProduct (s1, s2, d, n); };
-    if constexpr (K.vecDiv != nullptr)
+    if (K.vecDiv != nullptr)
         t.div = [] (float* d, const float* s, int n) { return K.vecDiv (s, d, n); };
-    if constexpr (K.vecSqrt != nullptr)
+    if (K.vecSqrt != nullptr)
         if (allowed (10))
             t.sqrt = [] (float* d, int n) { return K.vecSqrt (d, n); };
-    if constexpr (K.vecAbs != nullptr)
+    if (K.vecAbs != nullptr)
         if (allowed (11))
             t.abs = [] (float* d, int n) { return K.vecAbs (d, n); };
     // The table's mean and standard deviation take the blocked sums (hint 1).
-    if constexpr (K.vecMean != nullptr)
+    if (K.vecMean != nullptr)
         if (allowed (15))
             t.mean = [] (const float* s, float* out, int n) { return K.vecMean (s, n, out, 1); };
-    if constexpr (K.vecStdDev != nullptr)
+    if (K.vecStdDev != nullptr)
         if (allowed (16))
             t.stdDev = [] (const float* s, float* out, int n) { return K.vecStdDev (s, n, out, 1); };
-    if constexpr (K.vecMaxIndex != nullptr)
+    if (K.vecMaxIndex != nullptr)
         if (allowed (17))
             t.maxIndex = [] (const float* s, float* m, int* i, int n) { return K.vecMaxIndex (s, n, m, i); };
-    if constexpr (K.vecMinIndex != nullptr)
+    if (K.vecMinIndex != nullptr)
         if (allowed (18))
             t.minIndex = [] (const float* s, float* m, int* i, int n) { return K.vecMinIndex (s, n, m, i); };
-    if constexpr (K.vecMaxEvery != nullptr)
+    if (K.vecMaxEvery != nullptr)
         if (allowed (19))
             t.maxEvery = [] (float* d, const float* s, int n) { return K.vecMaxEvery (s, d, n); };
-    if constexpr (K.vecDotProduct != nullptr)
+    if (K.vecDotProduct != nullptr)
         if (allowed (21))
             t.dotProduct = [] (const float* s1, const float* s2, float* out, int n) { return K.vecDotProduct (s1, s2, n, out); };
     // Pair 0 of the slot's layout holds the two real bins: the kernel's even packed length.
-    if constexpr (K.packedMul != nullptr)
+    if (K.packedMul != nullptr)
         if (allowed (22))
             t.packedMul = [] (float* d, const float* s, int pairs)
             { return pairs > INT_MAX / 2 ? tavrin::kernels::status::badSize : K.packedMul (s, d, pairs > 0 ? 2 * pairs : pairs); };
     // Root mean square: the norm over the square root of the length.
-    if constexpr (K.vecNormL2 != nullptr)
+    if (K.vecNormL2 != nullptr)
         if (allowed (23))
             t.rms = [] (const float* s, float* out, int n)
             {
@@ -140,11 +141,11 @@ void installKernels (TvrfDispatchTable& t, bool sse2Only)
                     *out = norm / std::sqrt (float (n));
                 return result;
             };
-    if constexpr (K.vecExp != nullptr)
+    if (K.vecExp != nullptr)
         if (allowed (13))
             t.exp = [] (float* d, int n) { return K.vecExp (d, n); };
     // The floor first, then the logarithm of what is left.
-    if constexpr (K.vecLn != nullptr && K.vecReplaceBelow != nullptr)
+    if (K.vecLn != nullptr && K.vecReplaceBelow != nullptr)
         t.lnWithFloor = [] (float* d, float level, float value, int n)
         {
             if (const auto s = K.vecReplaceBelow (d, n, level, value))
