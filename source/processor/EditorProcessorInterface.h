@@ -7,7 +7,44 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <mutex>
 #include <optional>
+
+// A callback that one thread may assign while another runs it (the editor sets it on the message thread,
+// the host saves or restores on its own): the function is swapped and copied under a lock and run
+// outside it, so a callback may itself assign one.
+class SharedCallback
+{
+public:
+    SharedCallback() = default;
+    SharedCallback (const SharedCallback& other) : function (other.get()) {}
+    SharedCallback& operator= (const SharedCallback& other) { return *this = other.get(); }
+
+    SharedCallback& operator= (std::function<void()> newFunction)
+    {
+        const std::scoped_lock lock (mutex);
+        function.swap (newFunction);
+        return *this; // the old function is released outside the lock
+    }
+
+    std::function<void()> get() const
+    {
+        const std::scoped_lock lock (mutex);
+        return function;
+    }
+
+    explicit operator bool() const { return static_cast<bool> (get()); }
+
+    void operator()() const
+    {
+        if (const auto f = get())
+            f();
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::function<void()> function;
+};
 
 // The processor as its editor sees it: the parameters and their state tree, the per-user settings, the
 // input-signal flag, the inverted output's mute, the Focus EQ snapshots and the two state callbacks.
@@ -39,8 +76,8 @@ public:
 
     // Run at the end of every setStateInformation, applied or refused, and at the start of every
     // getStateInformation, on the thread that called them. Assigned by the editor on the message thread.
-    std::function<void()> afterSetStateCallback;
-    std::function<void()> beforeGetStateCallback;
+    SharedCallback afterSetStateCallback;
+    SharedCallback beforeGetStateCallback;
 
 protected:
     EditorProcessorInterface() = default;

@@ -513,7 +513,7 @@ void TalvoSplitProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const ScopedSuspendProcessing suspended (*this);
 
-    runCallback (beforeGetStateCallback, "saving the editor state");
+    runCallback (beforeGetStateCallback.get(), "saving the editor state");
 
     // The copy first mirrors every parameter's current value into the tree, so a save right after a
     // change never stores the value from before it.
@@ -574,7 +574,7 @@ void TalvoSplitProcessor::setStateInformation (const void* data, int sizeInBytes
     }
 
     applyInvertedOutputMuted();
-    runCallback (afterSetStateCallback, "restoring the editor state");
+    runCallback (afterSetStateCallback.get(), "restoring the editor state");
 }
 
 //==============================================================================
