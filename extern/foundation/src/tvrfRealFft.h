@@ -23,7 +23,7 @@ void rfftForwardInPlace (float* data, int order, const int* reversal, const floa
 // With scale 0.5 the result is N/2 times the signal whose transform `data` holds, with 1.0 N times.
 void rfftInverseInPlace (float* data, int order, const int* reversal, const float* table, float scale);
 
-// The kernels' view of the same transform: a spec record in the caller's spec memory, followed by
+// The kernels' view of the same transform: a set-up record in the caller's set-up memory, followed by
 // its tables. Only flag 8 (no scaling) is offered; orders run from 1 up to the largest whose spec
 // size fits an int.
 struct RfftKernelSpec

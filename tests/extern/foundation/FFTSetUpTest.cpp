@@ -109,7 +109,7 @@ TEST_F (FftSetUp, AnAllocationFailureLeavesNothingBehind)
     EXPECT_EQ (CountedFft::alive, 0);
 }
 
-// The real kernel builds report what they cannot do instead of building a broken spec. (Every build
+// The real kernel builds report what they cannot do instead of building a broken set-up record. (Every build
 // sizes every order and flag; the full checks are in RfftAVXTest.cpp and RfftSSETest.cpp.)
 TEST (RfftKernels, RefuseUnsupportedOrdersAndFlags)
 {

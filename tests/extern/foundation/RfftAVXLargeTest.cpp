@@ -143,7 +143,7 @@ TEST (RfftAVXLarge, OrderTwentyLayout)
     EXPECT_EQ (built.spec->reserved2[0], nullptr);
     EXPECT_EQ (built.spec->reserved2[1], nullptr);
     EXPECT_EQ (built.spec->workBytes, 262144);
-    // The merge table's end (1024 fine and 256 coarse entries) lies inside the spec memory.
+    // The merge table's end (1024 fine and 256 coarse entries) lies inside the set-up record's memory.
     const auto end = at (built.spec->mergeTwiddles) + 8 * (1024 + 256);
     EXPECT_LE (end + (r - built.specMemory.data()), int64_t (built.specMemory.size()));
 }

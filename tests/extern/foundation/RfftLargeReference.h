@@ -127,7 +127,7 @@ inline double relativeError (const float* got, const std::vector<double>& expect
     return double (std::sqrt (err / norm));
 }
 
-// The spec, init and work memory of one order and flag (unaligned vectors, as a caller might pass),
+// The set-up record, init and work memory of one order and flag (unaligned vectors, as a caller might pass),
 // and the built record.
 struct Built
 {

@@ -101,7 +101,7 @@ T* aligned32 (T* p)
 
 int64_t roundUp32 (int64_t v) { return (v + 31) & ~int64_t (31); }
 
-// Spec, init and work memory of one order and flag, and the built record.
+// Set-up record, init and work memory of one order and flag, and the built record.
 struct Built
 {
     Built (const Build& build, int order, int flag = FftScaling::NoDivision)
@@ -147,7 +147,7 @@ struct Sizes
     int64_t spec, init, work;
 };
 
-// The sizes from the Part's formulas, the large orders from its table of plans.
+// The sizes from the sizing formulas, the large orders from the table of plans.
 Sizes expectedSizes (const Build& b, int order)
 {
     if (order <= 4)
@@ -186,7 +186,7 @@ TEST (RfftSSE, SizesOfEveryOrderFollowThePartsTableAndFormulas)
     {
         int order, spec, init, work;
     };
-    // The Part's table; the same in both builds.
+    // The reference table; the same in both builds.
     const Row table[] = { { 0, 168, 0, 0 },           { 4, 168, 0, 0 },           { 5, 320, 0, 0 },
                           { 6, 448, 0, 0 },           { 7, 1344, 0, 544 },        { 10, 8960, 0, 4128 },
                           { 11, 17664, 2112, 8224 },  { 12, 35072, 4160, 16416 }, { 13, 69888, 8256, 32800 },
@@ -215,7 +215,7 @@ TEST (RfftSSE, SizesOfEveryOrderFollowThePartsTableAndFormulas)
                 }
     }
 
-    // The Part's worked figures of the large plans.
+    // The worked figures of the large plans.
     int spec = 0, init = 0, work = 0;
     ASSERT_EQ (rfftGetSize_SSE4 (19, 8, 1, &spec, &init, &work), status::ok);
     EXPECT_EQ (spec, (131072 + 32) + 1048576 + (262144 + 32) + 2 * 1048576 + 192);
@@ -453,7 +453,7 @@ TEST (RfftSSE, QuarterSineTable)
     }
 }
 
-// Every stage twiddle against cos and -sin of its angle, in the order of the Part's plans; the region
+// Every stage twiddle against cos and -sin of its angle, in the order of the plans; the region
 // reserved is 8 2^m bytes, of which the last 32 stay unwritten.
 TEST (RfftSSE, StageTwiddlesFollowThePlans)
 {
@@ -491,7 +491,7 @@ TEST (RfftSSE, StageTwiddlesFollowThePlans)
             for (const float* rest = w; rest < out + (2 << m) + 8; ++rest)
                 ASSERT_EQ (*rest, 99.0f);
         }
-    // The Part's example: m = 6 in the SSE4.2 build holds 120 floats.
+    // The worked example: m = 6 in the SSE4.2 build holds 120 floats.
     std::vector<float> storage (256 + 16, 99.0f);
     float* out = aligned32 (storage.data());
     EXPECT_EQ (cfftTwiddles_SSE4 (6, fftSineTable, 10, out), out + 128);
@@ -586,7 +586,7 @@ TEST (RfftSSE, SplitAndMergeTables)
             }
         }
 
-    // The Part's example, N = 32: first entry k = 2, the last two k = 8 and 7.
+    // The worked example, N = 32: first entry k = 2, the last two k = 8 and 7.
     alignas (32) float pairs[16], blocks[16];
     rfftSplitTwiddles_SSE4 (5, fftSineTable, 10, pairs);
     rfftSplitTwiddles_SSE3 (5, fftSineTable, 10, blocks);

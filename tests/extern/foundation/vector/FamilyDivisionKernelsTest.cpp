@@ -223,7 +223,7 @@ std::vector<double> dividends (size_t n, unsigned seed)
     return v;
 }
 
-// ---- Part: doubles and complex values ------------------------------------------------------------
+// ---- doubles and complex values ------------------------------------------------------------
 
 TEST (DoubleAndComplexDivision, EveryLengthAndOffsetMatchesTheScalarModels)
 {
@@ -489,7 +489,7 @@ TEST (DoubleAndComplexDivision, RangeLimitsOfTheUnscaledMethods)
     }
 }
 
-// ---- Part: scaled integer division -------------------------------------------------------------------
+// ---- scaled integer division -------------------------------------------------------------------
 
 std::vector<int32_t> randomInts (size_t n, unsigned seed, int32_t lo, int32_t hi, int zeroOneIn)
 {
@@ -784,7 +784,7 @@ TEST (ScaledIntegerDivision, TheListedValues)
     }
 }
 
-// ---- Part: by a constant, unsigned and mixed width ---------------------------------------------------
+// ---- by a constant, unsigned and mixed width ---------------------------------------------------
 
 TEST (ScaledIntegerDivisionByConstant, EveryLengthAndOffsetMatchesTheScalarModels)
 {

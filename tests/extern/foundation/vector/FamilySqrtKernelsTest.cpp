@@ -161,7 +161,7 @@ std::vector<float> modelCplxSqrt (int build, const std::vector<float>& z, uintpt
 template <typename T>
 bool sameBits (T x, T y) { return std::memcmp (&x, &y, sizeof x) == 0; }
 
-// ---- Part: doubles and complex floats ------------------------------------------------------------
+// ---- doubles and complex floats ------------------------------------------------------------
 
 std::vector<double> rootArguments (size_t n, unsigned seed)
 {
@@ -415,7 +415,7 @@ TEST (DoubleAndComplexRoots, AccuracyAndSpecialValues)
     }
 }
 
-// ---- Part: integers with scale factor ----------------------------------------------------------------
+// ---- integers with scale factor ----------------------------------------------------------------
 
 // Sign of sqrt (x) 2^-s - h / 2, exactly.
 int compareHalf (uint64_t x, int s, int64_t h)
@@ -597,7 +597,7 @@ TEST (ScaledIntegerRoots, TheListedValues)
     }
 }
 
-// ---- Part: complex 16-bit integers -----------------------------------------------------------------
+// ---- complex 16-bit integers -----------------------------------------------------------------
 
 // The principal root, each part rounded to nearest even and saturated, from long double arithmetic.
 std::pair<int, int> exactComplexRoot (int a, int b, int scaleFactor)
