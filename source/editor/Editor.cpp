@@ -224,7 +224,7 @@ void Editor::setEditorSpec (std::optional<EditorSpec> spec)
     const auto pixelHeight = juce::roundToInt (pixelWidth / aspectRatio);
     constrainer.setBoundsForComponent (this, { 0, 0, pixelWidth, pixelHeight }, false, false, false, false);
 
-    // When the constrained size is the one the editor already had, resized is not called: the spec is
+    // When the constrained size is the one the editor already had, resized is not called: the editor size
     // taken from the size the editor really has.
     updateCurrentSpec();
 }
