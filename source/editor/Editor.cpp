@@ -225,7 +225,7 @@ void Editor::setEditorSpec (std::optional<EditorSpec> spec)
     constrainer.setBoundsForComponent (this, { 0, 0, pixelWidth, pixelHeight }, false, false, false, false);
 
     // When the constrained size is the one the editor already had, resized is not called: the editor size
-    // taken from the size the editor really has.
+    // is taken from the size the editor really has.
     updateCurrentSpec();
 }
 
