@@ -6,7 +6,7 @@ namespace tavrin
 {
 // Plays a list of frames: each timer tick repaints the component, and each paint shows the next frame
 // stretched over the whole component. Message thread only.
-class ImageSequence : public juce::Component, private juce::Timer
+class ImageSequence : public juce::Component, public juce::Timer
 {
 public:
     // The frame rate must be positive.
@@ -27,9 +27,9 @@ public:
     int getNumFrames() const noexcept { return frames.size(); }
 
     void paint (juce::Graphics& g) override;
+    void timerCallback() override;
 
 private:
-    void timerCallback() override;
     bool advance();
 
     juce::Array<juce::Image> frames;
