@@ -4,8 +4,6 @@ namespace tavrin
 {
 namespace
 {
-    constexpr int returnKey = 13, cursorUpKey = 0x10026, cursorDownKey = 0x10028;
-
     juce::Colour comboBoxColour (const juce::ComboBox& box, int colourId)
     {
         return box.findColour (colourId); // the box's own, else its look-and-feel's
@@ -221,6 +219,7 @@ void EditablePopupMenu::resized()
 {
     viewport.setBounds ({});
     frame.setBounds (0, 0, getWidth(), getHeight());
+    rootSection.updateLayout(); // places the viewport again when the frame kept its size
     setItemsContainerHeight (comboBox.getNumItems() * getRowHeight());
 
     const auto selected = comboBox.getSelectedItemIndex();
@@ -246,8 +245,7 @@ bool EditablePopupMenu::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    const auto code = key.getKeyCode();
-    return code == returnKey || code == cursorUpKey || code == cursorDownKey;
+    return key == juce::KeyPress::returnKey || key == juce::KeyPress::upKey || key == juce::KeyPress::downKey;
 }
 
 void EditablePopupMenu::inputAttemptWhenModal()

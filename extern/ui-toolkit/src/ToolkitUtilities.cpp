@@ -7,15 +7,6 @@ void writeToLog (const juce::String& text)
     juce::Logger::writeToLog (text); // the debug output when no logger is set
 }
 
-void deleteAsynchronously (juce::Component* component)
-{
-    juce::MessageManager::callAsync ([target = juce::WeakReference<juce::Component> (component)]() mutable {
-        auto* c = target.get();
-        target = nullptr;
-        delete c;
-    });
-}
-
 void clearLookAndFeel (juce::Component& component)
 {
     // The framework compares with its weak reference: nothing happens when no look-and-feel of the

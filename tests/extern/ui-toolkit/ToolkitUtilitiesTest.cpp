@@ -1,6 +1,7 @@
 #include "UiTestHarness.h"
 
 #include "ui-toolkit/CommandDescription.h"
+#include "ui-toolkit/ComponentHelpers.h"
 #include "ui-toolkit/ImageSequence.h"
 #include "ui-toolkit/PageSwitcher.h"
 #include "ui-toolkit/RepaintAreaOptimizer.h"

@@ -46,6 +46,8 @@ public:
     const juce::Array<int>& getProtectedIndices() const noexcept { return protectedIndices; }
 
     EditablePopupMenu* getPopup() const noexcept { return popup.get(); }
+    // Null until a listener was added.
+    std::shared_ptr<ListenerList> getListeners() const noexcept { return listeners; }
 
     void showPopup() override;
 

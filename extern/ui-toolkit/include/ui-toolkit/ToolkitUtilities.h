@@ -10,11 +10,6 @@ namespace tavrin
 // To the framework's current logger, or to the debug output when none is set.
 void writeToLog (const juce::String& text);
 
-// Posts the deletion of the component to the message queue, so that a component may ask for its own
-// deletion from inside one of its handlers. The message holds a weak reference: a component deleted in
-// the meantime is not touched, and a message that is never delivered deletes nothing.
-void deleteAsynchronously (juce::Component* component);
-
 // Removes the component's own look-and-feel, if it has one that still exists; the framework then
 // repaints it and tells it and its children of the change.
 void clearLookAndFeel (juce::Component& component);
