@@ -84,12 +84,12 @@ void Panel::showOnMessageThread (juce::Rectangle<int> area)
 
     if (peer == nullptr)
     {
-        // The first window on the desktop, but never the panel itself.
+        // The first window on the desktop, but never the panel itself nor a shadow (its own, say).
         auto& desktop = juce::Desktop::getInstance();
 
         for (int i = 0; i < desktop.getNumComponents() && peer == nullptr; ++i)
-            if (desktop.getComponent (i) != this)
-                peer = desktop.getComponent (i);
+            if (auto* c = desktop.getComponent (i); c != this && dynamic_cast<DropShadowFX::ShadowWindow*> (c) == nullptr)
+                peer = c;
     }
 
     watch (peer);

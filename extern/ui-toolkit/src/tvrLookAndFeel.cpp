@@ -253,15 +253,15 @@ void tvrLookAndFeel::drawDialogBackground (juce::Graphics& g, int width, int hei
 
 //==============================================================================
 void tvrLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
-                                           bool highlighted, bool down)
+                                           bool highlighted, bool)
 {
     const DrawHelpers::ScopedConfiguration scope (drawHelpers);
 
     if (! ignoreButtonColour)
         drawHelpers.getConfiguration().enabled.fill = backgroundColour;
 
-    drawHelpers.drawBox (g, button.getLocalBounds().toFloat(), button.getToggleState(), highlighted || down,
-                         button.isEnabled(), button.getConnectedEdgeFlags());
+    drawHelpers.drawBox (g, button.getLocalBounds().toFloat(), button.getToggleState(), highlighted, button.isEnabled(),
+                         button.getConnectedEdgeFlags());
 }
 
 void tvrLookAndFeel::drawPlainButtonBackground (juce::Graphics& g, juce::Button& button, bool highlighted, bool down)
@@ -278,11 +278,11 @@ void tvrLookAndFeel::drawPlainTextEditorOutline (juce::Graphics& g, juce::TextEd
                     4.0f);
 }
 
-void tvrLookAndFeel::drawArrowButtonBackground (juce::Graphics& g, juce::Button& button, bool highlighted, bool down)
+void tvrLookAndFeel::drawArrowButtonBackground (juce::Graphics& g, juce::Button& button, bool highlighted, bool)
 {
     const auto flags = button.getConnectedEdgeFlags();
     const auto on = button.getToggleState();
-    drawHelpers.drawBox (g, button.getLocalBounds().toFloat(), on, highlighted || down, button.isEnabled(), flags);
+    drawHelpers.drawBox (g, button.getLocalBounds().toFloat(), on, highlighted, button.isEnabled(), flags);
 
     const auto connectedLeft = (flags & juce::Button::ConnectedOnLeft) != 0;
     const auto connectedRight = (flags & juce::Button::ConnectedOnRight) != 0;

@@ -38,7 +38,7 @@ namespace
             box.setSelectedItemIndex (1, juce::dontSendNotification);
             addAndMakeVisible (box);
             box.setBounds (10, 10, 120, 24);
-            setBounds (400, 600, 200, 60);
+            setBounds (700, 700, 200, 60);
             addToDesktop (0);
             setVisible (true);
         }
