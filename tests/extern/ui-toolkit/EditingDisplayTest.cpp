@@ -116,6 +116,28 @@ namespace
         }
     }
 
+    TEST_F (EditingDisplayTest, FocusMovingOutsideThePopupDismissesIt)
+    {
+        ComboWindow window;
+        juce::TextEditor elsewhere;
+        window.addAndMakeVisible (elsewhere);
+        elsewhere.setBounds (140, 10, 50, 24);
+        auto& box = window.box;
+        ASSERT_TRUE (pumpUntil ([&] { return box.isShowing(); }));
+
+        box.showPopup();
+        ASSERT_TRUE (pumpUntil ([&] { return box.getPopup() != nullptr; }));
+        auto* popup = box.getPopup();
+        popup->getAddButton().triggerClick(); // the field inside the popup takes the focus: it stays open
+        ASSERT_TRUE (pumpUntil ([&] { return popup->getEditor().hasKeyboardFocus (false); }));
+        pumpMessages (50);
+        EXPECT_EQ (box.getPopup(), popup);
+
+        elsewhere.grabKeyboardFocus();
+        ASSERT_TRUE (pumpUntil ([&] { return box.getPopup() == nullptr; }));
+        EXPECT_EQ (box.getSelectedItemIndex(), 1);
+    }
+
     TEST_F (EditingDisplayTest, DialogShowAddsOkForTypesZeroAndTwoAndFocusesTheDefaultButton)
     {
         struct Case
