@@ -433,13 +433,14 @@ namespace
         high = conjugatePairs (_mm_sub_ps (s, y));
     }
 
+    // Bins first .. last (steps of four from first) with the table entries of bin first on.
     template <bool aligned>
-    void splitForward (float* data, int n, const float* table)
+    void splitForward (float* data, int n, const float* table, int first, int last)
     {
-        for (int k = 1; k <= n / 2 - 3; k += 4)
+        for (int k = first; k <= last; k += 4)
         {
             const Mirrors z = loadMirrors<aligned> (data, n, k);
-            const float* t = table + 2 * (k - 1);
+            const float* t = table + 2 * (k - first);
             Cx front, back;
             if constexpr (sse4Build)
             {
@@ -460,12 +461,12 @@ namespace
     }
 
     template <bool aligned>
-    void mergeInverse (const float* src, float* dst, int n, const float* table)
+    void mergeInverse (const float* src, float* dst, int n, const float* table, int first, int last)
     {
-        for (int k = 1; k <= n / 2 - 3; k += 4)
+        for (int k = first; k <= last; k += 4)
         {
             const Mirrors x = loadMirrors<aligned> (src, n, k);
-            const float* t = table + 2 * (k - 1);
+            const float* t = table + 2 * (k - first);
             Cx front, back;
             if constexpr (sse4Build)
             {
@@ -487,21 +488,64 @@ namespace
     }
 
     bool aligned16 (const void* p) { return (reinterpret_cast<uintptr_t> (p) & 15) == 0; }
+
+    // Two-level tables hold W^r for r = 1 .. 1024 in the build's arrangement and W^(1024 t) plainly:
+    // block t of 1024 front bins runs on the products W^(1024 t) W^r, as split values (halves
+    // applied) or as merge values, in the arrangement of the normal form.
+    constexpr int fineEntries = 1024;
+
+    bool isTwoLevel (int n) { return n >= (1 << (twoLevelOrder - 1)); }
+
+    void blockTwiddles (const float* table, int64_t t, bool split, float* out)
+    {
+        const float cRe = table[2 * fineEntries + 2 * t], cIm = table[2 * fineEntries + 2 * t + 1];
+        const auto product = [&] (float& re, float& im) {
+            const float fr = re, fi = im;
+            re = fr * cRe - fi * cIm;
+            im = fr * cIm + fi * cRe;
+            if (split)
+                re = 0.5f * re, im = 0.5f + 0.5f * im; // (cos / 2, (1 - sin) / 2)
+        };
+        for (int g = 0; g < fineEntries; g += 4)
+        {
+            float* e = out + 2 * g;
+            for (int q = 0; q < 8; ++q)
+                e[q] = table[2 * g + q];
+            if constexpr (sse4Build)
+                for (int q = 0; q < 4; ++q)
+                    product (e[2 * q], e[2 * q + 1]);
+            else
+                for (int q = 0; q < 4; ++q)
+                    product (e[q], e[4 + q]);
+        }
+    }
 } // namespace
 
 void SSE_NAME (rfftSplitForward) (float* data, int n, const float* splitTable)
 {
-    if (aligned16 (data))
-        splitForward<true> (data, n, splitTable);
-    else
-        splitForward<false> (data, n, splitTable);
+    const bool aligned = aligned16 (data);
+    if (! isTwoLevel (n))
+        return aligned ? splitForward<true> (data, n, splitTable, 1, n / 2 - 3) : splitForward<false> (data, n, splitTable, 1, n / 2 - 3);
+    alignas (16) float block[2 * fineEntries];
+    for (int t = 0; t < n / 2 / fineEntries; ++t)
+    {
+        blockTwiddles (splitTable, t, true, block);
+        const int first = fineEntries * t + 1, last = first + fineEntries - 4;
+        aligned ? splitForward<true> (data, n, block, first, last) : splitForward<false> (data, n, block, first, last);
+    }
 }
 
 void SSE_NAME (rfftMergeInverse) (const float* src, float* dst, int n, const float* mergeTable)
 {
-    if (aligned16 (src) && aligned16 (dst))
-        mergeInverse<true> (src, dst, n, mergeTable);
-    else
-        mergeInverse<false> (src, dst, n, mergeTable);
+    const bool aligned = aligned16 (src) && aligned16 (dst);
+    if (! isTwoLevel (n))
+        return aligned ? mergeInverse<true> (src, dst, n, mergeTable, 1, n / 2 - 3) : mergeInverse<false> (src, dst, n, mergeTable, 1, n / 2 - 3);
+    alignas (16) float block[2 * fineEntries];
+    for (int t = 0; t < n / 2 / fineEntries; ++t)
+    {
+        blockTwiddles (mergeTable, t, false, block);
+        const int first = fineEntries * t + 1, last = first + fineEntries - 4;
+        aligned ? mergeInverse<true> (src, dst, n, block, first, last) : mergeInverse<false> (src, dst, n, block, first, last);
+    }
 }
 } // namespace tavrin::kernels

@@ -6,6 +6,10 @@ namespace tavrin::kernels
 namespace
 {
     constexpr int maxOrder = 29;
+    constexpr int firstLargeOrder = lastRadixSizedOrder + 1;
+
+    // The orders this build computes so far: the radix path and the large-order path.
+    bool isComputed (int order) { return (order >= minRadixOrder && order <= maxRadixOrder) || order >= firstLargeOrder; }
 
     bool isScalingFlag (int flag)
     {
@@ -67,7 +71,7 @@ namespace
             return status::wrongSpec;
         if (src == nullptr || dst == nullptr)
             return status::nullPointer;
-        if (spec->order < minRadixOrder || spec->order > maxRadixOrder)
+        if (! isComputed (spec->order) || spec->order > maxOrder)
             return status::fftOrder;
         return status::ok;
     }
@@ -153,30 +157,37 @@ KernelStatus SSE_NAME (rfftInit) (RealFftSpec** specOut, int order, int flag, in
         }
         default: break;
     }
-    if (order < minRadixOrder || order > maxRadixOrder)
+    if (! isComputed (order))
         return status::fftOrder; // sized, but not computed by this build yet
 
     const int m = order - 1;
     const float* sine = fftSineTable;
     int sineOrder = 10;
+    float* initFree = nullptr;
     if (order > 10)
     {
         sine = alignUp32 (static_cast<float*> (initBuf));
-        SSE_NAME (fftComputeTwiddles) (order, alignUp32 (static_cast<float*> (initBuf)));
+        initFree = SSE_NAME (fftComputeTwiddles) (order, alignUp32 (static_cast<float*> (initBuf)));
         sineOrder = order;
     }
 
     auto* bitReverse = reinterpret_cast<int32_t*> (reinterpret_cast<uint8_t*> (spec) + realFftSpecHeaderBytes);
-    auto* twiddles = reinterpret_cast<float*> (fftBuildBitReverseTable (m, bitReverse));
-    float* split = SSE_NAME (cfftTwiddles) (m, sine, sineOrder, twiddles);
+    spec->bitReverseTable = bitReverse;
+    float* split = nullptr;
+    if (order >= firstLargeOrder)
+        split = static_cast<float*> (SSE_NAME (rfftInitLarge) (spec, m, sine, sineOrder, bitReverse, initFree));
+    else
+    {
+        auto* twiddles = reinterpret_cast<float*> (fftBuildBitReverseTable (m, bitReverse));
+        split = SSE_NAME (cfftTwiddles) (m, sine, sineOrder, twiddles);
+        spec->twiddles = twiddles;
+        spec->workBytes = int32_t (align32 (8 * (int64_t (1) << m)));
+    }
     float* merge = SSE_NAME (rfftSplitTwiddles) (order, sine, sineOrder, split);
     SSE_NAME (rfftMergeTwiddles) (order, sine, sineOrder, merge);
 
-    spec->bitReverseTable = bitReverse;
-    spec->twiddles = twiddles;
     spec->splitTwiddles = split;
     spec->mergeTwiddles = merge;
-    spec->workBytes = int32_t (align32 (8 * (int64_t (1) << m)));
     spec->tag = RealFftSpec::validTag;
     *specOut = spec;
     return status::ok;
@@ -190,10 +201,15 @@ KernelStatus SSE_NAME (rfftForward) (const float* src, float* dst, const RealFft
     if (! w.acquire (spec, work))
         return status::outOfMemory;
 
-    const int n = 1 << (spec->order - 1);
-    SSE_NAME (cfftForwardRadix) (src, dst, uint64_t (n), spec->twiddles, spec->bitReverseTable, w.buffer);
-    if (spec->scaleForward != 0)
-        SSE_NAME (vecMulConst) (spec->scale, dst, 2 * n);
+    const int m = spec->order - 1, n = 1 << m;
+    if (spec->order >= firstLargeOrder)
+        SSE_NAME (rfftForwardLarge) (spec, src, dst, m, w.buffer); // scales its leaves itself
+    else
+    {
+        SSE_NAME (cfftForwardRadix) (src, dst, uint64_t (n), spec->twiddles, spec->bitReverseTable, w.buffer);
+        if (spec->scaleForward != 0)
+            SSE_NAME (vecMulConst) (spec->scale, dst, 2 * n);
+    }
     const float z0re = dst[0], z0im = dst[1];
     dst[0] = z0re + z0im;
     dst[1] = z0re - z0im;
@@ -210,14 +226,19 @@ KernelStatus SSE_NAME (rfftInverse) (const float* src, float* dst, const RealFft
     if (! w.acquire (spec, work))
         return status::outOfMemory;
 
-    const int n = 1 << (spec->order - 1);
+    const int m = spec->order - 1, n = 1 << m;
     const float x0 = src[0], xHalf = src[1];
     dst[0] = x0 + xHalf;
     dst[1] = x0 - xHalf;
     SSE_NAME (rfftMergeInverse) (src, dst, n, spec->mergeTwiddles);
-    SSE_NAME (cfftInverseRadix) (dst, dst, uint64_t (n), spec->twiddles, spec->bitReverseTable, w.buffer);
-    if (spec->scaleInverse != 0)
-        SSE_NAME (vecMulConst) (spec->scale, dst, 2 * n);
+    if (spec->order >= firstLargeOrder)
+        SSE_NAME (rfftInverseLarge) (spec, dst, dst, m, w.buffer);
+    else
+    {
+        SSE_NAME (cfftInverseRadix) (dst, dst, uint64_t (n), spec->twiddles, spec->bitReverseTable, w.buffer);
+        if (spec->scaleInverse != 0)
+            SSE_NAME (vecMulConst) (spec->scale, dst, 2 * n);
+    }
     w.release();
     return status::ok;
 }

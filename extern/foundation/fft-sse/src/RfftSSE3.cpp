@@ -10,4 +10,6 @@
 
 #include "FftTablesSSE.inl"
 #include "FftRadixSSE.inl"
+#include "CopyBytesSSE.inl"
+#include "FftLargeSSE.inl"
 #include "RfftSSE.inl"

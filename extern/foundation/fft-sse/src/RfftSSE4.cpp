@@ -3,10 +3,13 @@
 #include "FftSseBuild.h"
 
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #include <xmmintrin.h>
 
 #include <cmath>
 
 #include "FftTablesSSE.inl"
 #include "FftRadixSSE.inl"
+#include "CopyBytesSSE.inl"
+#include "FftLargeSSE.inl"
 #include "RfftSSE.inl"

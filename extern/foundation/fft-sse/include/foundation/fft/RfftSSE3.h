@@ -11,7 +11,7 @@
 // is required of them. Every function runs on the caller's thread; a built set-up record may serve
 // concurrent transforms that each pass their own work buffer.
 //
-// Orders 7 to 16 are computed. The sizes of every order 0 to 29 are reported; rfftInit_SSE3 refuses
+// Orders 7 to 16 and 18 to 29 are computed. The sizes of every order 0 to 29 are reported; rfftInit_SSE3 refuses
 // the orders that are not computed yet (-15), and the transforms refuse their records.
 namespace tavrin::kernels
 {

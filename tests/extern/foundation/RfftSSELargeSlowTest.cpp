@@ -1,0 +1,48 @@
+#include "RfftSSELargeSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+// Orders 23 and 24 of the SSE builds (8 and 16 million points): the SSE4.2 build's direct tile path
+// and its copy-then-tiles path, the SSE3 build's copy in 8 MiB pieces, and the radix-8 levels. ctest
+// label "slow".
+namespace
+{
+using namespace rfftsselarge;
+
+class RfftSSELargestOrders : public testing::TestWithParam<BuildAndOrder>
+{
+};
+
+TEST_P (RfftSSELargestOrders, MatchTheReferenceInAndOutOfPlace)
+{
+    const auto& b = *GetParam().build;
+    if (! b.usable())
+        GTEST_SKIP() << "the processor lacks " << b.name;
+    const int order = GetParam().order;
+    const int64_t n = int64_t (1) << order;
+    Built built (order, FftScaling::NoDivision, b.getSize, b.init);
+    ASSERT_EQ (built.result, status::ok);
+
+    const auto x = randomSignal (n, unsigned (order));
+    std::vector<float> source = x, spectrum (size_t (n), -7.0f);
+    ASSERT_EQ (b.forward (source.data(), spectrum.data(), built.spec, built.work()), status::ok);
+    EXPECT_EQ (source, x);
+    EXPECT_LT (relativeError (spectrum.data(), referenceForward (x), true), typical (n)) << "forward, N " << n;
+    ASSERT_EQ (b.forward (source.data(), source.data(), built.spec, built.work()), status::ok);
+    EXPECT_EQ (std::memcmp (source.data(), spectrum.data(), size_t (n) * sizeof (float)), 0) << "in place";
+
+    ASSERT_EQ (b.inverse (source.data(), source.data(), built.spec, built.work()), status::ok);
+    EXPECT_LT (relativeError (source.data(), timesN (x), false), std::sqrt (2.0) * typical (n)) << "round trip, N " << n;
+
+    const auto packed = randomSignal (n, 1000u + unsigned (order));
+    ASSERT_EQ (b.inverse (packed.data(), spectrum.data(), built.spec, built.work()), status::ok);
+    EXPECT_LT (relativeError (spectrum.data(), referenceInverse (packed), false), typical (n)) << "inverse, N " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P (LargestOrders, RfftSSELargestOrders,
+                          testing::Values (BuildAndOrder { &sse4, 23 }, BuildAndOrder { &sse4, 24 }, BuildAndOrder { &sse3, 23 },
+                                           BuildAndOrder { &sse3, 24 }),
+                          [] (const testing::TestParamInfo<BuildAndOrder>& p) { return nameOf (p.param); });
+} // namespace
