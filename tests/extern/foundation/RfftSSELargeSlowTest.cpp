@@ -45,4 +45,28 @@ INSTANTIATE_TEST_SUITE_P (LargestOrders, RfftSSELargestOrders,
                           testing::Values (BuildAndOrder { &sse4, 23 }, BuildAndOrder { &sse4, 24 }, BuildAndOrder { &sse3, 23 },
                                            BuildAndOrder { &sse3, 24 }),
                           [] (const testing::TestParamInfo<BuildAndOrder>& p) { return nameOf (p.param); });
+
+// The two-level plans (a level inside every row of the top level) of orders 26 and 27, and order 29,
+// the largest: a round trip gives N x. Several gigabytes, so run by hand
+// (--gtest_also_run_disabled_tests).
+TEST (RfftSSELargestPlans, DISABLED_RoundTripsOfTheTwoLevelPlans)
+{
+    for (const auto c : { BuildAndOrder { &sse3, 26 }, BuildAndOrder { &sse4, 27 }, BuildAndOrder { &sse3, 29 }, BuildAndOrder { &sse4, 29 } })
+    {
+        const auto& b = *c.build;
+        if (! b.usable())
+            continue;
+        SCOPED_TRACE (nameOf (c));
+        const int64_t n = int64_t (1) << c.order;
+        std::vector<float> data;
+        {
+            Built built (c.order, FftScaling::NoDivision, b.getSize, b.init);
+            ASSERT_EQ (built.result, status::ok);
+            data = randomSignal (n, unsigned (c.order));
+            ASSERT_EQ (b.forward (data.data(), data.data(), built.spec, built.work()), status::ok);
+            ASSERT_EQ (b.inverse (data.data(), data.data(), built.spec, built.work()), status::ok);
+        }
+        EXPECT_LT (relativeError (data.data(), timesN (randomSignal (n, unsigned (c.order))), false), std::sqrt (2.0) * typical (n));
+    }
+}
 } // namespace
