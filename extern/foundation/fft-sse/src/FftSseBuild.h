@@ -4,10 +4,12 @@
 // SSE4.2, 3: SSE3) first; SSE_NAME gives the build's suffix. Everything here has internal linkage, so
 // each build's translation unit keeps its own copy.
 #if FFT_SSE_BUILD == 4
+#include "foundation/fft/FftBlocksSSE4.h"
 #include "foundation/fft/RfftSSE4.h"
 #include "foundation/vector/VectorKernelsSSE4.h"
 #define SSE_NAME(name) name##_SSE4
 #elif FFT_SSE_BUILD == 3
+#include "foundation/fft/FftBlocksSSE3.h"
 #include "foundation/fft/RfftSSE3.h"
 #include "foundation/vector/VectorKernelsSSE3.h"
 #define SSE_NAME(name) name##_SSE3

@@ -7,7 +7,9 @@
 #include <xmmintrin.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "FftTablesSSE.inl"
 #include "FftRadixSSE.inl"
+#include "FftBlocksSSE.inl"
 #include "RfftSSE.inl"

@@ -6,7 +6,10 @@
 #include <xmmintrin.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "FftTablesSSE.inl"
 #include "FftRadixSSE.inl"
+#include "FftBlocksSSE.inl"
+#include "FftStride8SSE.inl"
 #include "RfftSSE.inl"
