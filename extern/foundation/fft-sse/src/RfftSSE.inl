@@ -67,9 +67,19 @@ namespace
             return status::wrongSpec;
         if (src == nullptr || dst == nullptr)
             return status::nullPointer;
-        if (spec->order < minRadixOrder || spec->order > maxRadixOrder)
+        if (spec->order > lastRadixSizedOrder)
             return status::fftOrder;
         return status::ok;
+    }
+
+    // Entry 24 direction + 6 group + k of the kernel table, called with its group's signature.
+    void runTableKernel (int entry, bool scaled, const float* src, float* dst, float scale)
+    {
+        const FftCode code = SSE_NAME (fftKernelTable)[entry];
+        if (scaled)
+            reinterpret_cast<FftScaledKernel> (code) (src, dst, scale);
+        else
+            reinterpret_cast<FftKernel> (code) (src, dst);
     }
 } // namespace
 
@@ -153,8 +163,23 @@ KernelStatus SSE_NAME (rfftInit) (RealFftSpec** specOut, int order, int flag, in
         }
         default: break;
     }
-    if (order < minRadixOrder || order > maxRadixOrder)
+    if (order > lastRadixSizedOrder)
         return status::fftOrder; // sized, but not computed by this build yet
+    if (order <= lastTableOrder)
+    {
+        // No work buffer; from order 5 the split and merge tables behind the header.
+        if (order > lastWholeTableOrder)
+        {
+            auto* split = alignUp32 (reinterpret_cast<float*> (reinterpret_cast<uint8_t*> (spec) + realFftSpecHeaderBytes));
+            float* merge = SSE_NAME (rfftSplitTwiddles) (order, fftSineTable, 10, split);
+            SSE_NAME (rfftMergeTwiddles) (order, fftSineTable, 10, merge);
+            spec->splitTwiddles = split;
+            spec->mergeTwiddles = merge;
+        }
+        spec->tag = RealFftSpec::validTag;
+        *specOut = spec;
+        return status::ok;
+    }
 
     const int m = order - 1;
     const float* sine = fftSineTable;
@@ -186,14 +211,36 @@ KernelStatus SSE_NAME (rfftForward) (const float* src, float* dst, const RealFft
 {
     if (const auto result = checkTransform (src, dst, spec); result != status::ok)
         return result;
+    const int order = spec->order;
+    const bool scaled = spec->scaleForward != 0;
+    if (order <= lastWholeTableOrder)
+    {
+        runTableKernel (order + (scaled ? 6 : 0), scaled, src, dst, spec->scale);
+        return status::ok;
+    }
     Work w;
     if (! w.acquire (spec, work))
         return status::outOfMemory;
 
-    const int n = 1 << (spec->order - 1);
-    SSE_NAME (cfftForwardRadix) (src, dst, uint64_t (n), spec->twiddles, spec->bitReverseTable, w.buffer);
-    if (spec->scaleForward != 0)
-        SSE_NAME (vecMulConst) (spec->scale, dst, 2 * n);
+    const int m = order - 1, n = 1 << m;
+    if (order <= lastTableOrder)
+        runTableKernel ((scaled ? 18 : 12) + m, scaled, src, dst, spec->scale); // scales inside
+    else
+    {
+        if (order > maxRadixOrder)
+        {
+            // The SSE3 build's order 17: the permutation first, then the block kernel in place.
+            if (src == dst)
+                SSE_NAME (fftBitReverseInPlace) (dst, n, spec->bitReverseTable);
+            else
+                SSE_NAME (fftBitReverseCopy) (src, dst, n, spec->bitReverseTable);
+            SSE_NAME (cfftForwardBlock) (dst, n, spec->twiddles, w.buffer, 1);
+        }
+        else
+            SSE_NAME (cfftForwardRadix) (src, dst, uint64_t (n), spec->twiddles, spec->bitReverseTable, w.buffer);
+        if (scaled)
+            SSE_NAME (vecMulConst) (spec->scale, dst, 2 * n);
+    }
     const float z0re = dst[0], z0im = dst[1];
     dst[0] = z0re + z0im;
     dst[1] = z0re - z0im;
@@ -206,18 +253,36 @@ KernelStatus SSE_NAME (rfftInverse) (const float* src, float* dst, const RealFft
 {
     if (const auto result = checkTransform (src, dst, spec); result != status::ok)
         return result;
+    const int order = spec->order;
+    const bool scaled = spec->scaleInverse != 0;
+    if (order <= lastWholeTableOrder)
+    {
+        runTableKernel (24 + order + (scaled ? 6 : 0), scaled, src, dst, spec->scale);
+        return status::ok;
+    }
     Work w;
     if (! w.acquire (spec, work))
         return status::outOfMemory;
 
-    const int n = 1 << (spec->order - 1);
+    const int m = order - 1, n = 1 << m;
     const float x0 = src[0], xHalf = src[1];
     dst[0] = x0 + xHalf;
     dst[1] = x0 - xHalf;
     SSE_NAME (rfftMergeInverse) (src, dst, n, spec->mergeTwiddles);
-    SSE_NAME (cfftInverseRadix) (dst, dst, uint64_t (n), spec->twiddles, spec->bitReverseTable, w.buffer);
-    if (spec->scaleInverse != 0)
-        SSE_NAME (vecMulConst) (spec->scale, dst, 2 * n);
+    if (order <= lastTableOrder)
+        runTableKernel ((scaled ? 42 : 36) + m, scaled, dst, dst, spec->scale);
+    else
+    {
+        if (order > maxRadixOrder)
+        {
+            SSE_NAME (fftBitReverseInPlace) (dst, n, spec->bitReverseTable);
+            SSE_NAME (cfftInverseBlock) (dst, n, spec->twiddles, w.buffer, 1);
+        }
+        else
+            SSE_NAME (cfftInverseRadix) (dst, dst, uint64_t (n), spec->twiddles, spec->bitReverseTable, w.buffer);
+        if (scaled)
+            SSE_NAME (vecMulConst) (spec->scale, dst, 2 * n);
+    }
     w.release();
     return status::ok;
 }
