@@ -11,7 +11,8 @@
 // is required of them. Every function runs on the caller's thread; a built set-up record may serve
 // concurrent transforms that each pass their own work buffer.
 //
-// Orders 7 to 16 are computed. The sizes of every order 0 to 29 are reported; rfftInit_SSE3 refuses
+// Orders 0 to 17 are computed (0 to 6 by the kernel table, 17 by the bit reversal and the block
+// kernel). The sizes of every order 0 to 29 are reported; rfftInit_SSE3 refuses
 // the orders that are not computed yet (-15), and the transforms refuse their records.
 namespace tavrin::kernels
 {
