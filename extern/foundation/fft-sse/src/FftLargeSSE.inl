@@ -1,5 +1,6 @@
 // The large-order plan and its passes, SSE builds. SSE2 instructions only.
-// Needs: FftSseBuild.h, FftRadixSSE.inl (the vector helpers and the radix passes) included.
+// Needs: FftSseBuild.h, FftRadixSSE.inl (the vector helpers) and FftBlocksSSE.inl (the leaves, the
+// bit reversal by table) included.
 
 namespace tavrin::kernels
 {
@@ -570,49 +571,6 @@ void SSE_NAME (fftColumnRadix8Inv) (float* block, int width, int groups, const f
 
 namespace
 {
-    // A leaf: the radix transform of n bit-reversed points, in place, left in blocks of four. The
-    // passes run in the row when it is 16-byte aligned, else in the work buffer.
-    template <bool inverse>
-    void leafTransform (float* data, int64_t n, const float* twiddles, float* work)
-    {
-        const bool aligned = (reinterpret_cast<uintptr_t> (data) & 15) == 0;
-        float* buf = aligned ? data : work;
-        // Pass 1: a length-4 DFT of every four consecutive points.
-        for (int64_t g = 0; g < n; g += 4)
-        {
-            const V lo = _mm_loadu_ps (data + 2 * g), hi = _mm_loadu_ps (data + 2 * g + 4);
-            const V re = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0)), im = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1));
-            // (a, b, c, d) = (z0 + z1, z0 - z1, z2 + z3, z2 - z3)
-            const V sign = signOf (0, 1, 0, 1);
-            const V tr = _mm_add_ps (_mm_shuffle_ps (re, re, _MM_SHUFFLE (2, 2, 0, 0)), _mm_xor_ps (_mm_shuffle_ps (re, re, _MM_SHUFFLE (3, 3, 1, 1)), sign));
-            const V ti = _mm_add_ps (_mm_shuffle_ps (im, im, _MM_SHUFFLE (2, 2, 0, 0)), _mm_xor_ps (_mm_shuffle_ps (im, im, _MM_SHUFFLE (3, 3, 1, 1)), sign));
-            // y = (a + c, b -+ i d, a - c, b +- i d)
-            const V ur = _mm_shuffle_ps (tr, tr, _MM_SHUFFLE (1, 0, 1, 0)), ui = _mm_shuffle_ps (ti, ti, _MM_SHUFFLE (1, 0, 1, 0));
-            V wr = _mm_shuffle_ps (tr, ti, _MM_SHUFFLE (3, 3, 2, 2)), wi = _mm_shuffle_ps (ti, tr, _MM_SHUFFLE (3, 3, 2, 2));
-            wr = _mm_shuffle_ps (wr, wr, _MM_SHUFFLE (2, 0, 2, 0)); // (c.re, d.im, c.re, d.im)
-            wi = _mm_shuffle_ps (wi, wi, _MM_SHUFFLE (2, 0, 2, 0)); // (c.im, d.re, c.im, d.re)
-            const V yr = _mm_add_ps (ur, _mm_xor_ps (wr, inverse ? signOf (0, 1, 1, 0) : signOf (0, 0, 1, 1)));
-            const V yi = _mm_add_ps (ui, _mm_xor_ps (wi, inverse ? signOf (0, 0, 1, 1) : signOf (0, 1, 1, 0)));
-            storeBlock (buf + 2 * g, { yr, yi });
-        }
-        int m = 0;
-        while ((int64_t (1) << m) < n)
-            ++m;
-        int radices[maxRadixPasses];
-        const int passes = radixPlan (m, radices);
-        const float* w = twiddles;
-        int64_t span = 4;
-        for (int pass = 0; pass < passes; ++pass)
-        {
-            laterPass<inverse> (radices[pass], false, true, buf, buf, n, span, w);
-            w += 2 * (radices[pass] - 1) * span;
-            span *= radices[pass];
-        }
-        if (! aligned)
-            for (int64_t i = 0; i < 2 * n; i += 4)
-                _mm_storeu_ps (data + i, _mm_load_ps (work + i));
-    }
-
     template <bool inverse>
     void runLevel (const RealFftSpec* spec, float* data, int n, int depth, float* work)
     {
@@ -626,7 +584,7 @@ namespace
                 runLevel<inverse> (spec, row, leaf, depth + 1, work);
             else
             {
-                leafTransform<inverse> (row, s, spec->twiddles, work);
+                (inverse ? SSE_NAME (cfftInverseBlock) : SSE_NAME (cfftForwardBlock)) (row, s, spec->twiddles, work, 0);
                 if (scaled)
                     SSE_NAME (vecMulConst) (spec->scale, row, int (2 * s));
             }
@@ -707,12 +665,12 @@ namespace
         if (m < tileBitsFrom)
         {
             if (src != dst && (sse4Build || m == 17))
-                reverseByTable (reinterpret_cast<const Bytes8*> (src), reinterpret_cast<Bytes8*> (dst), n, spec->bitReverseTable, n <= 65536);
+                SSE_NAME (fftBitReverseCopy) (src, dst, n, spec->bitReverseTable);
             else
             {
                 if (src != dst)
                     copyInPieces (src, dst, m, 8 * n);
-                reverseByTable (reinterpret_cast<Bytes8*> (dst), reinterpret_cast<Bytes8*> (dst), n, spec->bitReverseTable, true);
+                SSE_NAME (fftBitReverseInPlace) (dst, n, spec->bitReverseTable);
             }
             return;
         }

@@ -7,9 +7,12 @@
 #include <xmmintrin.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "FftTablesSSE.inl"
 #include "FftRadixSSE.inl"
+#include "FftBlocksSSE.inl"
+#include "FftStride8SSE.inl"
 #include "CopyBytesSSE.inl"
 #include "FftLargeSSE.inl"
 #include "RfftSSE.inl"
