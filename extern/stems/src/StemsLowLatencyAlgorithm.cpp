@@ -1,6 +1,7 @@
 #include "StemsLowLatencyAlgorithm.h"
 
 #include "EmbeddedModel.h"
+#include "StemsFinite.h"
 
 #include "Algorithms/Precondition.h"
 #include "Algorithms/WindowFunction.h"
@@ -26,16 +27,6 @@ constexpr size_t dryHistoryLength = StemsLowLatencyAlgorithm::hopSize + StemsLow
 AudioBlockView<float> channelSection (const AudioBlockView<float>& block, size_t first, size_t count, size_t start, size_t length)
 {
     return { block.getChannelPointers().data() + first, count, length, block.getStartSample() + start };
-}
-
-bool allFinite (VectorView<const float> values)
-{
-    bool finite = true;
-
-    for (const auto value : values)
-        finite &= std::isfinite (value);
-
-    return finite;
 }
 } // namespace
 
