@@ -2,6 +2,7 @@
 
 #include "EmbeddedModel.h"
 #include "StemsFinite.h"
+#include "StemsQuantiser.h"
 
 #include "Algorithms/Precondition.h"
 #include "Algorithms/WindowFunction.h"
@@ -135,6 +136,7 @@ void StemsLowLatencyAlgorithm::prepare (Configuration configuration)
     stemSum.resize (extraOutput ? numChannels : 0, extraOutput ? hopSize : 0);
     stemSum.clear();
 
+    ditherValues.resize (fftSize);
     analysisWindow.resize (fftSize);
     hannWindow (analysisWindow);
 
@@ -207,8 +209,6 @@ void StemsLowLatencyAlgorithm::copyWithoutNonFiniteSamples (AudioBlockView<const
 void StemsLowLatencyAlgorithm::fillModelInput (AudioBlockView<const float> block)
 {
     constexpr float ditherScale = 1.0f / 65536.0f;
-    constexpr float quantisationSteps = 32767.0f;
-    const float reciprocalSteps = 1.0f / 32767.0f;
 
     for (size_t frame = 0; frame < framesPerInference; ++frame)
     {
@@ -231,14 +231,16 @@ void StemsLowLatencyAlgorithm::fillModelInput (AudioBlockView<const float> block
         {
             for (size_t c = 0; c < numChannels; ++c)
             {
-                auto* samples = analysisFrame.getChannelPointer (c);
+                auto* dither = ditherValues.data();
 
                 for (size_t i = 0; i < fftSize; ++i)
                 {
-                    const auto u1 = ditherDistribution (ditherEngine);
-                    const auto u2 = ditherDistribution (ditherEngine);
-                    samples[i] = std::roundf ((samples[i] + (u1 - u2) * ditherScale) * quantisationSteps) * reciprocalSteps;
+                    const auto u1 = uniformFloat (ditherEngine());
+                    const auto u2 = uniformFloat (ditherEngine());
+                    dither[i] = (u1 - u2) * ditherScale;
                 }
+
+                quantiseTo16Bits (analysisFrame.getChannelPointer (c), dither, fftSize);
             }
         }
 
