@@ -57,8 +57,8 @@ struct FrameLanes<1>
     void store (float* p) const { a.store (p); }
     // Adds coefficient x the frame at p, lane by lane.
     void addProduct (FourLanes coefficient, const float* p) { a = a + coefficient * FourLanes::load (p); }
-    FrameLanes operator+ (const FrameLanes& o) const { return { a + o.a } ; }
-    FrameLanes operator* (const FrameLanes& o) const { return { a * o.a } ; }
+    FrameLanes operator+ (const FrameLanes& o) const { return { a + o.a }; }
+    FrameLanes operator* (const FrameLanes& o) const { return { a * o.a }; }
 };
 
 template <>
