@@ -40,4 +40,13 @@ private:
     std::uint64_t state = 0x853c49e6748fea9bull;
     std::uint64_t increment = 0xda3e39cb94b95bdbull;
 };
+
+// The float on [0, 1) that std::uniform_real_distribution<float> (0, 1) makes of one 32-bit word (as
+// the standard library's generate_canonical does: the word, rounded to a float, times 2^-32, and the
+// largest float below 1 when that rounds to 1), without the call.
+inline float uniformFloat (std::uint32_t word)
+{
+    const float u = float (word) * 0x1p-32f;
+    return u < 1.0f ? u : 0x1.fffffep-1f;
+}
 } // namespace tavrin

@@ -1,6 +1,8 @@
 #include "StemsLowLatencyAlgorithm.h"
 
 #include "EmbeddedModel.h"
+#include "StemsFinite.h"
+#include "StemsQuantiser.h"
 
 #include "Algorithms/Precondition.h"
 #include "Algorithms/WindowFunction.h"
@@ -26,16 +28,6 @@ constexpr size_t dryHistoryLength = StemsLowLatencyAlgorithm::hopSize + StemsLow
 AudioBlockView<float> channelSection (const AudioBlockView<float>& block, size_t first, size_t count, size_t start, size_t length)
 {
     return { block.getChannelPointers().data() + first, count, length, block.getStartSample() + start };
-}
-
-bool allFinite (VectorView<const float> values)
-{
-    bool finite = true;
-
-    for (const auto value : values)
-        finite &= std::isfinite (value);
-
-    return finite;
 }
 } // namespace
 
@@ -144,6 +136,7 @@ void StemsLowLatencyAlgorithm::prepare (Configuration configuration)
     stemSum.resize (extraOutput ? numChannels : 0, extraOutput ? hopSize : 0);
     stemSum.clear();
 
+    ditherValues.resize (fftSize);
     analysisWindow.resize (fftSize);
     hannWindow (analysisWindow);
 
@@ -216,8 +209,6 @@ void StemsLowLatencyAlgorithm::copyWithoutNonFiniteSamples (AudioBlockView<const
 void StemsLowLatencyAlgorithm::fillModelInput (AudioBlockView<const float> block)
 {
     constexpr float ditherScale = 1.0f / 65536.0f;
-    constexpr float quantisationSteps = 32767.0f;
-    const float reciprocalSteps = 1.0f / 32767.0f;
 
     for (size_t frame = 0; frame < framesPerInference; ++frame)
     {
@@ -240,14 +231,16 @@ void StemsLowLatencyAlgorithm::fillModelInput (AudioBlockView<const float> block
         {
             for (size_t c = 0; c < numChannels; ++c)
             {
-                auto* samples = analysisFrame.getChannelPointer (c);
+                auto* dither = ditherValues.data();
 
                 for (size_t i = 0; i < fftSize; ++i)
                 {
-                    const auto u1 = ditherDistribution (ditherEngine);
-                    const auto u2 = ditherDistribution (ditherEngine);
-                    samples[i] = std::roundf ((samples[i] + (u1 - u2) * ditherScale) * quantisationSteps) * reciprocalSteps;
+                    const auto u1 = uniformFloat (ditherEngine());
+                    const auto u2 = uniformFloat (ditherEngine());
+                    dither[i] = (u1 - u2) * ditherScale;
                 }
+
+                quantiseTo16Bits (analysisFrame.getChannelPointer (c), dither, fftSize);
             }
         }
 

@@ -17,7 +17,6 @@
 #include <array>
 #include <cstddef>
 #include <memory>
-#include <random>
 
 namespace tavrin
 {
@@ -134,10 +133,11 @@ private:
 
     std::array<float, 4> isolation {};
     int warmUpCounter = 0;
-    // The dither's uniform values: the distribution turns each 32-bit word into a float on [0, 1) as
-    // it would a std::mt19937 word, so the dither keeps its triangular shape and level; the generator
-    // costs a fraction of the Mersenne twister's.
+    // The dither's uniform values: uniformFloat turns each 32-bit word into a float on [0, 1) as
+    // std::uniform_real_distribution does a std::mt19937 word, so the dither keeps its triangular
+    // shape and level; the generator costs a fraction of the Mersenne twister's. One frame's dither
+    // is drawn into ditherValues before the frame is quantised.
     Pcg32 ditherEngine;
-    std::uniform_real_distribution<float> ditherDistribution { 0.0f, 1.0f };
+    Vector<float> ditherValues;
 };
 } // namespace tavrin

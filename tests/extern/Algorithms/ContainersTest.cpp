@@ -276,8 +276,12 @@ TEST (ComplexVector, ViewsAtAnOffset)
 TEST (ComplexVector, AShortDestinationIsAnErrorNotAnOverflow)
 {
     ComplexVector v (5);
+    // A new vector's storage is not cleared: the imaginary parts are set too.
     for (size_t k = 0; k < 5; ++k)
+    {
         v.re (k) = 1.0f + float (k);
+        v.im (k) = 0.0f;
+    }
     std::vector<float> storage (6, -1.0f);
     const VectorView<float> shortOut (storage.data(), 4);
     EXPECT_EQ (v.getMagnitudes (shortOut), -6);

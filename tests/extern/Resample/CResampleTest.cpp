@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ostream>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <string>
@@ -312,14 +313,14 @@ TEST_P (CResampleRates, FixedOutputDeliversEveryBlockFromTheInputItAskedFor)
 
 // An interleaved instance interpolates each output's coefficients once for all its channels; every
 // channel must still come out bit for bit as the per-channel filter gives it, for any channel count
-// (9 needs two passes), filter length and block sequence.
-TEST_P (CResampleRates, SharedCoefficientsGiveThePerChannelFilterBitForBit)
+// (9 needs two passes; 2 to 8 go through the side-by-side window, 4 fills its vector and 5 needs a
+// second), filter length and block sequence.
+void checkSharedCoefficients (int inRate, int outRate, std::initializer_list<int> lengths)
 {
-    const auto [inRate, outRate] = GetParam();
     constexpr int maxBlock = 600;
-    for (const int length : { 16, 32 })
+    for (const int length : lengths)
     {
-        for (const int channels : { 1, 2, 3, 8, 9 })
+        for (const int channels : { 1, 2, 3, 4, 5, 8, 9 })
         {
             auto shared = makeInstance (length, maxBlock, channels);
             PerChannelResampleFloat reference (length, maxBlock, channels);
@@ -334,7 +335,7 @@ TEST_P (CResampleRates, SharedCoefficientsGiveThePerChannelFilterBitForBit)
                 ASSERT_EQ (produced, reference.process (input.data(), b.data(), float (inRate), float (outRate), channels, n));
                 ASSERT_GE (produced, 0);
                 ASSERT_TRUE (sameSamples (a.data(), b.data(), size_t (produced * channels)))
-                    << "length " << length << ", " << channels << " channels, call " << call;
+                    << inRate << " -> " << outRate << ", length " << length << ", " << channels << " channels, call " << call;
             }
         }
     }
@@ -343,12 +344,11 @@ TEST_P (CResampleRates, SharedCoefficientsGiveThePerChannelFilterBitForBit)
 // One-channel instances in lockstep share each output's coefficients; each instance's output and
 // stream must stay those of its own calls through the per-channel filter, with a gain of its own,
 // through both the plain and the fixed-output path.
-TEST_P (CResampleRates, LockstepInstancesGiveTheirOwnCallsBitForBit)
+void checkLockstep (int inRate, int outRate, int length)
 {
-    const auto [inRate, outRate] = GetParam();
     constexpr int maxBlock = 1500;
     constexpr int fixedBlock = 512;
-    for (const int count : { 1, 2, 5, 8 })
+    for (const int count : { 1, 2, 4, 5, 8 })
     {
         for (const bool fixedOutput : { false, true })
         {
@@ -357,8 +357,8 @@ TEST_P (CResampleRates, LockstepInstancesGiveTheirOwnCallsBitForBit)
             std::vector<CResampleFloat*> members;
             for (int i = 0; i < count; ++i)
             {
-                group.push_back (makeInstance (16, maxBlock, 1));
-                alone.push_back (std::make_unique<PerChannelResampleFloat> (16, maxBlock, 1));
+                group.push_back (makeInstance (length, maxBlock, 1));
+                alone.push_back (std::make_unique<PerChannelResampleFloat> (length, maxBlock, 1));
                 const float scale = 1.0f + 0.25f * float (i);
                 ASSERT_EQ (ResampleSetCutoffScale (group.back().get(), scale), ResampleResultOk);
                 ASSERT_EQ (alone.back()->setCutoffScale (scale), ResampleResultOk);
@@ -399,7 +399,8 @@ TEST_P (CResampleRates, LockstepInstancesGiveTheirOwnCallsBitForBit)
                                         : reference.process (in[size_t (i)], b[size_t (i)].data(), float (inRate), float (outRate), 1, n);
                     ASSERT_EQ (produced, own) << "instance " << i << ", call " << call;
                     ASSERT_TRUE (sameSamples (a[size_t (i)].data(), b[size_t (i)].data(), size_t (own)))
-                        << count << " instances, fixed output " << fixedOutput << ", instance " << i << ", call " << call;
+                        << inRate << " -> " << outRate << ", length " << length << ", " << count << " instances, fixed output "
+                        << fixedOutput << ", instance " << i << ", call " << call;
                     ASSERT_EQ (group[size_t (i)]->getTime(), reference.getTime());
                     ASSERT_EQ (group[size_t (i)]->getCarryOverFrames(), reference.getCarryOverFrames());
                 }
@@ -408,7 +409,73 @@ TEST_P (CResampleRates, LockstepInstancesGiveTheirOwnCallsBitForBit)
     }
 }
 
+TEST_P (CResampleRates, SharedCoefficientsGiveThePerChannelFilterBitForBit)
+{
+    checkSharedCoefficients (GetParam().inputRate, GetParam().outputRate, { 16, 32 });
+}
+
+TEST_P (CResampleRates, LockstepInstancesGiveTheirOwnCallsBitForBit)
+{
+    checkLockstep (GetParam().inputRate, GetParam().outputRate, 16);
+}
+
 INSTANTIATE_TEST_SUITE_P (Table, CResampleRates, testing::ValuesIn (ratePairs()), pairName);
+
+// Steep downsampling widens the wings until an output reaches over more than half of the side-by-side
+// window (256 frames): 44100 -> 11025 Hz at length 32 just fits (2 x 128 taps), 44100 -> 4410 Hz
+// (2 x 160 taps at length 16) and 96000 -> 8000 Hz do not, and are filtered channel by channel.
+// Either way the outputs are the per-channel filter's.
+TEST (CResample, OutputsReachingBeyondTheWindowStayBitForBit)
+{
+    for (const auto& [inRate, outRate] : { RatePair { 44100, 11025 }, RatePair { 44100, 4410 }, RatePair { 96000, 8000 } })
+    {
+        checkSharedCoefficients (inRate, outRate, { 16, 32 });
+        checkLockstep (inRate, outRate, 32);
+    }
+}
+
+// The tap counts taken from a quotient and remainder per table step are wingsFor's divisions, for
+// steps from the finest to the coarsest, over every phase (an irrational output step), phases of 0
+// (integer steps: the right wing then starts a whole step in) and the clamps at both ends of a job.
+TEST (CResample, TapCountsWithoutDivisionAreThoseOfTheDivision)
+{
+    class WingsProbe : public CResampleFloat
+    {
+    public:
+        using CResampleFloat::CResampleFloat;
+
+        testing::AssertionResult sameWings (int tableStep, double startTime, double step, int numOutputs, int endFrame) const
+        {
+            const FilterJob job { nullptr, nullptr, 1, numOutputs, startTime, step, tableStep, 1.0f, 0, endFrame };
+            const auto counts = tapCountsFor (tableStep);
+            for (int k = 0; k < numOutputs; ++k)
+            {
+                const auto a = wingsFor (job, k);
+                const auto b = wingsFor (job, k, counts);
+                if (a.base != b.base || a.leftStart != b.leftStart || a.rightStart != b.rightStart || a.numLeft != b.numLeft
+                    || a.numRight != b.numRight)
+                    return testing::AssertionFailure() << "output " << k << ": " << a.numLeft << "/" << a.numRight << " taps vs "
+                                                       << b.numLeft << "/" << b.numRight;
+            }
+            return testing::AssertionSuccess();
+        }
+    };
+
+    for (const int length : { 1, 2, 16, 32, 120 })
+    {
+        const WingsProbe probe (length, 64, 1);
+        for (const int tableStep : { 1, 2, 3, 127, 128, 129, 255, 256, 257, 3277, 7526, 8192, 16384, 30105, 32767, 32768 })
+        {
+            for (const double step : { 0.6180339887498949, 1.0, 0.5, 3.0, 1.0883977900552486 })
+            {
+                const int numOutputs = 3000;
+                const auto endFrame = int (3.0 + step * numOutputs) + 5;
+                ASSERT_TRUE (probe.sameWings (tableStep, 3.0, step, numOutputs, endFrame))
+                    << "length " << length << ", table step " << tableStep << ", step " << step;
+            }
+        }
+    }
+}
 
 // Many thousand calls: the count of outputs equals the exact count of the stream, so the long-run
 // ratio is the rate ratio with no drift. Length 1 keeps the filtering cheap; the bookkeeping is the same.

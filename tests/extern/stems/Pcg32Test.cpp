@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -93,6 +94,48 @@ TEST (Pcg32, TheUniformDistributionMapsItsWordsAsItDoesTheMersenneTwisters)
         Replay replay { word };
         const float u = uniform (replay);
         EXPECT_TRUE (u >= 0.0f && u < 1.0f) << word;
+    }
+}
+
+// uniformFloat is the distribution's float for every word: all words of the bottom and the top 2^20
+// (the top ones round to 2^32 and must stay below 1), every word next to a power of two (where the
+// rounding's step changes), and a million of the generator's.
+TEST (Pcg32, UniformFloatIsTheDistributionsFloatForEachWord)
+{
+    struct Replay
+    {
+        using result_type = std::uint32_t;
+        static constexpr result_type min() { return 0; }
+        static constexpr result_type max() { return 0xffffffffu; }
+        result_type word;
+        result_type operator()() const { return word; }
+    };
+
+    std::uniform_real_distribution<float> uniform (0.0f, 1.0f);
+    auto check = [&uniform] (std::uint32_t word)
+    {
+        Replay replay { word };
+        const float expected = uniform (replay);
+        const float u = tavrin::uniformFloat (word);
+        return std::memcmp (&u, &expected, sizeof (float)) == 0;
+    };
+
+    for (std::uint32_t i = 0; i < (1u << 20); ++i)
+    {
+        ASSERT_TRUE (check (i)) << i;
+        ASSERT_TRUE (check (0xffffffffu - i)) << 0xffffffffu - i;
+    }
+    for (int bit = 0; bit < 32; ++bit)
+    {
+        const auto power = std::uint32_t (1) << bit;
+        for (const std::uint32_t word : { power - 1, power, power + 1, power + 127, power + 128, power + 129 })
+            ASSERT_TRUE (check (word)) << word;
+    }
+    Pcg32 generator;
+    for (int i = 0; i < 1000000; ++i)
+    {
+        const auto word = generator();
+        ASSERT_TRUE (check (word)) << word;
     }
 }
 } // namespace

@@ -39,7 +39,6 @@ public:
         const size_t newBlockSize = prepareParameters.blockSize;
         const size_t newNumChannels = prepareParameters.numChannels;
 
-        AudioBlock newWindowedFrame (newNumChannels, newBlockSize);
         AudioBlock newAccumulator (newNumChannels, newBlockSize);
         newAccumulator.clear();
         Vector<float> newWindowSum (newBlockSize);
@@ -56,7 +55,6 @@ public:
         blockSize = newBlockSize;
         hopSize = prepareParameters.hopSize;
         numChannels = newNumChannels;
-        windowedFrame = std::move (newWindowedFrame);
         accumulator = std::move (newAccumulator);
         windowSum = std::move (newWindowSum);
         windowProduct = std::move (newWindowProduct);
@@ -67,7 +65,6 @@ public:
     void release()
     {
         blockSize = hopSize = numChannels = 0;
-        windowedFrame.resize (0, 0);
         accumulator.resize (0, 0);
         windowSum.release();
         windowProduct.release();
@@ -95,12 +92,8 @@ public:
 
         for (size_t c = 0; c < numChannels; ++c)
         {
-            const VectorView<float> windowed = windowedFrame.getChannel (c);
-            std::memcpy (windowed.data(), inputBlock.getChannelPointer (c), blockSize * sizeof (float));
-            windowed.multiply (synthesisWindow);
-
             const VectorView<float> sums = accumulator.getChannel (c);
-            sums.add (windowed);
+            sums.addProduct ({ inputBlock.getChannelPointer (c), blockSize }, synthesisWindow);
 
             const VectorView<float> output = outputHop.getChannel (c);
             std::memcpy (output.data(), sums.data(), hopSize * sizeof (float));
@@ -122,7 +115,6 @@ private:
     size_t blockSize = 0;
     size_t hopSize = 0;
     size_t numChannels = 0;
-    AudioBlock windowedFrame;
     AudioBlock accumulator;
     Vector<float> windowSum;
     Vector<float> windowProduct;

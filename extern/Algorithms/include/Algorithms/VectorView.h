@@ -86,6 +86,9 @@ public:
     void multiply (VectorView<const float> y) const { tvrf().mul (data_, y.data(), count()); }
     template <typename U = T, IfFloat<U> = 0>
     void divide (VectorView<const float> y) const { tvrf().div (data_, y.data(), count()); }
+    // Adds a x b, each product rounded before its sum.
+    template <typename U = T, IfFloat<U> = 0>
+    void addProduct (VectorView<const float> a, VectorView<const float> b) const { tvrf().addProduct (data_, a.data(), b.data(), count()); }
     template <typename U = T, IfFloat<U> = 0>
     void square() const { tvrf().mul (data_, data_, count()); }
     template <typename U = T, IfFloat<U> = 0>

@@ -145,6 +145,46 @@ protected:
         return { base, leftStart, rightStart, numLeft, numRight };
     }
 
+    // The quotients and remainders behind wingsFor's tap counts at one table step, so that a job's
+    // outputs can count their taps without dividing: a wing's first position s lies in [0, step], and
+    // (end - 1 - s) / step + 1 is then q + 1 for s <= r and q otherwise (0 once s >= end), where q and
+    // r are the quotient and remainder of (end - 1) / step.
+    struct TapCounts
+    {
+        int64_t leftQuotient;
+        int64_t leftRemainder;
+        int64_t rightQuotient;
+        int64_t rightRemainder;
+    };
+
+    TapCounts tapCountsFor (int step) const
+    {
+        const int64_t leftEnd = int64_t (tableSize) * positionsPerEntry;
+        const int64_t rightEnd = leftEnd - positionsPerEntry;
+        return { (leftEnd - 1) / step, (leftEnd - 1) % step, (rightEnd - 1) / step, (rightEnd - 1) % step };
+    }
+
+    // wingsFor with the tap counts taken from counts (tapCountsFor (job.tableStep)): the same wings.
+    Wings wingsFor (const FilterJob& job, int k, const TapCounts& counts) const
+    {
+        const int step = job.tableStep;
+        const auto position = int64_t ((job.startTime + double (k) * job.step) * 32768.0);
+        const auto base = position >> 15;
+        const auto leftPhase = position & 0x7FFF;
+        const auto rightPhase = (-position) & 0x7FFF;
+
+        const auto leftStart = (leftPhase * step) >> 15;
+        auto rightStart = (rightPhase * step) >> 15;
+        if (rightPhase == 0)
+            rightStart += step;
+
+        auto numLeft = counts.leftQuotient + (leftStart <= counts.leftRemainder ? 1 : 0);
+        auto numRight = counts.rightQuotient + (rightStart <= counts.rightRemainder ? 1 : 0);
+        numLeft = std::clamp<int64_t> (numLeft, 0, base - job.lowestFrame + 1);
+        numRight = std::clamp<int64_t> (numRight, 0, job.endFrame - base - 1);
+        return { base, leftStart, rightStart, numLeft, numRight };
+    }
+
     // One call of process split around its filtering, so that instances in lockstep can share it:
     // beginRun plans, grows the history and appends the input (or refuses, changing nothing); the job
     // is filtered when it has outputs; finishRun moves the stream on and gives process's result.

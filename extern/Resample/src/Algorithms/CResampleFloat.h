@@ -40,4 +40,8 @@ private:
     void filterLanes (const FilterJob& job, const Lanes& lanes, int count) const;
     template <int count>
     void filterLanes (const FilterJob& job, const Lanes& lanes) const;
+    // filterLanes through a window of frames with the channels side by side, a tap of every channel
+    // in one vector operation; false (nothing written) when one output reaches wider than the window.
+    template <int vectors>
+    bool filterSideBySide (const FilterJob& job, const Lanes& lanes, int count) const;
 };
