@@ -72,6 +72,24 @@ if [ ! -f "$red_hat/RedHatDisplay_400Regular.ttf" ] || [ ! -f "$red_hat/RedHatDi
   rm -rf "$tmp_fonts"
 fi
 
+# The UI toolkit's own typeface (SIL Open Font License): five weights of Roboto from the npm package that
+# carries Google's font files, with the licence text beside them.
+roboto="$fonts/roboto"
+roboto_weights="100Thin 300Light 400Regular 500Medium 700Bold"
+roboto_missing=0
+for weight in $roboto_weights; do [ -f "$roboto/Roboto_$weight.ttf" ] || roboto_missing=1; done
+[ -f "$roboto/LICENSE.txt" ] || roboto_missing=1
+if [ "$roboto_missing" = 1 ]; then
+  echo "setup: fetching the UI toolkit's Roboto typefaces"
+  tmp_fonts="$(mktemp -d)"
+  ( cd "$tmp_fonts" && npm pack --silent @expo-google-fonts/roboto@0.4.3 >/dev/null )
+  tar -xzf "$tmp_fonts"/expo-google-fonts-roboto-0.4.3.tgz -C "$tmp_fonts"
+  rm -rf "$roboto"; mkdir -p "$roboto"
+  for weight in $roboto_weights; do cp "$tmp_fonts/package/$weight/Roboto_$weight.ttf" "$roboto/"; done
+  cp "$tmp_fonts/package/LICENSE_FONT" "$roboto/LICENSE.txt"
+  rm -rf "$tmp_fonts"
+fi
+
 # libpng and libjpeg for the Windows build: Debian's own sources (the Linux build uses the system's
 # libraries), unpacked into third_party/debian-src/ and compiled by the Windows build tree. apt needs
 # source lists for that: a copy of the system's binary lists as source lists.

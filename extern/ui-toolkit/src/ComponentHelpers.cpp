@@ -38,4 +38,14 @@ void fitDrawableOnResize (juce::Component& component, juce::Drawable* drawable)
     if (drawable != nullptr)
         drawable->setTransformToFit (component.getLocalBounds().toFloat(), juce::RectanglePlacement::centred);
 }
+
+void deleteAsynchronously (juce::Component* component)
+{
+    if (component == nullptr)
+        return;
+
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<juce::Component> (component)] {
+        delete safe.getComponent();
+    });
+}
 } // namespace tavrin

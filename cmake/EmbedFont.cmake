@@ -1,6 +1,9 @@
 # Writes a C++ source that holds the bytes of INPUT as the array NAME with its size NAME_SIZE, in the
-# namespace EditorFonts.
-#   cmake -DINPUT=<font file> -DOUTPUT=<source to write> -DNAME=<identifier> -P EmbedFont.cmake
+# namespace NAMESPACE (EditorFonts when not given).
+#   cmake -DINPUT=<font file> -DOUTPUT=<source to write> -DNAME=<identifier> [-DNAMESPACE=<ns>] -P EmbedFont.cmake
+if(NOT NAMESPACE)
+    set(NAMESPACE EditorFonts)
+endif()
 if(NOT EXISTS "${INPUT}")
     message(FATAL_ERROR "Font file not found: ${INPUT} (scripts/setup.sh fetches the fonts)")
 endif()
@@ -18,13 +21,13 @@ file(WRITE "${OUTPUT}.tmp"
 "// Generated from ${file_name} at build time; do not edit.
 #include <cstddef>
 
-namespace EditorFonts
+namespace ${NAMESPACE}
 {
 extern const unsigned char ${NAME}[];
 extern const size_t ${NAME}Size;
 const unsigned char ${NAME}[] = {
 ${lines}};
 const size_t ${NAME}Size = sizeof (${NAME});
-} // namespace EditorFonts
+} // namespace ${NAMESPACE}
 ")
 file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")
