@@ -210,6 +210,8 @@ TEST (Resampler, PreparingAgainDoesNotLeakTheInstances)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator is invisible to mallinfo2; its leak check covers this";
+#elif defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator is invisible to mallinfo2; the address build's leak check covers this";
 #endif
 #ifndef __GLIBC__
     GTEST_SKIP() << "the heap's use is read from glibc's mallinfo2";

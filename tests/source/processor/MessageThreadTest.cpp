@@ -1,6 +1,7 @@
 #include "CallSync.h"
 #include "HostType.h"
 #include "ProcessorTestSupport.h"
+#include "SanitizerBuild.h"
 #include "TestProcessor.h"
 
 #include <gtest/gtest.h>
@@ -42,12 +43,14 @@ private:
     juce::StringArray messages;
 };
 
-// Runs the function on a thread of its own while the message thread keeps dispatching.
+// Runs the function on a thread of its own while the message thread keeps dispatching. (The bound only
+// keeps a fault from hanging the test: instrumented, 40 preparations take well over 20 s.)
 template <typename Result>
 Result onOtherThreadWhilePumping (std::function<Result()> function)
 {
     auto result = std::async (std::launch::async, std::move (function));
-    EXPECT_TRUE (pumpUntil ([&] { return result.wait_for (0ms) == std::future_status::ready; }, 20s));
+    const auto limit = std::chrono::milliseconds ((long long) TestSupport::slackMs (20000.0));
+    EXPECT_TRUE (pumpUntil ([&] { return result.wait_for (0ms) == std::future_status::ready; }, limit));
     return result.get();
 }
 

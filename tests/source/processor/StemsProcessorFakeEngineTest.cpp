@@ -1,4 +1,5 @@
 #include "FakeStemsEngine.h"
+#include "SanitizerBuild.h"
 #include "StemsNodeHarness.h"
 #include "TestSupport.h"
 
@@ -154,8 +155,10 @@ TEST_F (StemsNode, ASlowWorkerNeverHoldsTheAudioThreadAndTheStemsRealignAfterwar
     fakeStems().callDelayMs = 0;
     const auto waitingFrom = recoverWithAWorkerThatKeepsUp (harness);
 
-    // Nothing waits: a block's work is copying.
-    EXPECT_LT (longest, 10.0);
+    // Nothing waits: a block's work is copying. (Instrumented, the copying alone takes about as long as
+    // a wait for the worker would, so a sanitizer build cannot tell them apart.)
+    if (! TestSupport::underSanitizer)
+        EXPECT_LT (longest, 10.0);
     EXPECT_EQ (countMisplaced (harness, 0, (size_t) harness.hostSamples), 0);
     // Once the worker keeps up and the input lost meanwhile has passed, every sample is in place.
     EXPECT_EQ (countMisaligned (harness, (size_t) (waitingFrom + realignedWithin), (size_t) harness.hostSamples), 0);
@@ -175,7 +178,8 @@ TEST_F (StemsNode, DroppedInputAndUnderrunsDoNotShiftTheStemsForGood)
     fakeStems().release();
     const auto waitingFrom = recoverWithAWorkerThatKeepsUp (harness);
 
-    EXPECT_LT (longest, 10.0);
+    if (! TestSupport::underSanitizer)
+        EXPECT_LT (longest, 10.0);
     EXPECT_EQ (countMisplaced (harness, 0, (size_t) harness.hostSamples), 0);
     EXPECT_EQ (countMisaligned (harness, (size_t) (waitingFrom + realignedWithin), (size_t) harness.hostSamples), 0);
 }
@@ -263,7 +267,7 @@ TEST_F (StemsNode, InABurstTheAudioThreadWaitsAtMostItsTimeOut)
     fakeStems().release();
 
     // 512 samples at 44.1 kHz: 11.6 ms, rounded up to 12; the rest is scheduling slack.
-    EXPECT_LT (longest, 12.0 + 40.0);
+    EXPECT_LT (longest, 12.0 + TestSupport::slackMs (40.0));
     EXPECT_TRUE (isSilent (harness, 0, (size_t) harness.hostSamples));
 }
 
@@ -302,7 +306,7 @@ TEST_F (StemsNode, OfflineAStuckWorkerHoldsTheRenderThreadOnceAndIsLoggedOnce)
     // The offline time-out is 2 s.
     EXPECT_GE (first + later, 1900.0);
     EXPECT_LT (first + later, 4000.0);
-    EXPECT_LT (later, 2100.0);
+    EXPECT_LT (later, 2000.0 + TestSupport::slackMs (100.0));
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     // The message names the wait that elapsed, the offline time-out.
@@ -315,7 +319,7 @@ TEST_F (StemsNode, OfflineAStuckWorkerHoldsTheRenderThreadOnceAndIsLoggedOnce)
 
     const auto waited = message.fromFirstOccurrenceOf ("in the ", false, false).getIntValue();
     EXPECT_GE (waited, 1990) << message;
-    EXPECT_LT (waited, 2100) << message;
+    EXPECT_LT (waited, 2000.0 + TestSupport::slackMs (100.0)) << message;
     // The stall's blocks are silent; everything else is in place.
     EXPECT_EQ (countMisplaced (harness, 0, (size_t) harness.hostSamples), 0);
     EXPECT_EQ (countMisaligned (harness, (size_t) stallEnd + latency, (size_t) harness.hostSamples), 0);

@@ -367,6 +367,9 @@ std::unique_ptr<void, std::function<void (void*)>> mapMemory (size_t bytes)
 TEST (ZeroFill, LengthsOfTwoToTheTwentyNineFloatsAndMore)
 {
     const int n = (1 << 29) + 5; // 2 GiB and 20 bytes
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "every store of the 2 GiB fill goes through ThreadSanitizer: longer than the test's time-out";
+#endif
     if (availableMemoryBytes() < (int64_t (4) << 30))
         GTEST_SKIP() << "less than 4 GiB of memory available";
     // Touching 2 GiB of huge pages costs a thousand page faults rather than half a million; only the
