@@ -4,10 +4,10 @@
 #include "CtvrfFFTSimd.h"
 #include "foundation/fft/RfftSSE4.h"
 
-// The real FFT on the SSE4.2 kernels, which compute orders 7 to 18 so far.
+// The real FFT on the SSE4.2 kernels, which compute orders 0 to 29.
 struct SSE4RfftBuild
 {
-    static constexpr int alignment = 16, firstOrder = 7, lastOrder = 18;
+    static constexpr int alignment = 16, firstOrder = 0, lastOrder = 29;
     static constexpr auto getSize = tavrin::kernels::rfftGetSize_SSE4;
     static constexpr auto init = tavrin::kernels::rfftInit_SSE4;
     static constexpr auto forward = tavrin::kernels::rfftForward_SSE4;

@@ -1,7 +1,8 @@
 # Checks the object files of the SSE builds of the real FFT: every symbol they define for the linker is
 # an entry with its build's suffix and none is weak (an inline or template copy that the linker could
 # keep for the other build), and no instruction lies beyond the build's level: nothing of SSE3, SSSE3,
-# SSE4 or AVX in the SSE3 build, which SSE2-only processors run, and nothing of AVX in the SSE4.2 build.
+# SSE4 or AVX in the SSE3 build, which SSE2-only processors run, nor in the SSE4.2 build's small-order
+# kernels, which the SSE3 build's table shares, and nothing of AVX in the rest of the SSE4.2 build.
 # Usage: cmake -DNM=<nm> -DOBJDUMP=<objdump> -DSSE4=<objects|...> -DSSE3=<...> -P CheckFftSseObjects.cmake
 set(failures 0)
 set(beyondSse2
@@ -32,7 +33,7 @@ foreach(build IN ITEMS SSE4 SSE3)
                 message(SEND_ERROR "${build}: weak or unique symbol ${name} (${type}) in ${object}")
                 math(EXPR failures "${failures} + 1")
             elseif(type MATCHES "^[A-Z]$")
-                if(NOT name MATCHES "^tavrin::kernels::[A-Za-z0-9]+_${build}\\(")
+                if(NOT name MATCHES "^tavrin::kernels::[A-Za-z0-9]+_${build}(\\(|$)")
                     message(SEND_ERROR "${build}: ${name} is not an entry of this build (${object})")
                     math(EXPR failures "${failures} + 1")
                 endif()
@@ -51,7 +52,7 @@ foreach(build IN ITEMS SSE4 SSE3)
             if(mnemonic MATCHES "^v[a-z]" AND NOT mnemonic MATCHES "^ver[rw]$")
                 message(SEND_ERROR "${build}: AVX instruction ${mnemonic} in ${object}")
                 math(EXPR failures "${failures} + 1")
-            elseif(build STREQUAL "SSE3")
+            elseif(build STREQUAL "SSE3" OR object MATCHES "FftSmallSSE")
                 list(FIND beyondSse2 "${mnemonic}" at)
                 if(NOT at EQUAL -1)
                     message(SEND_ERROR "SSE3: ${mnemonic} is not an SSE2 instruction (${object})")

@@ -127,18 +127,22 @@ inline double relativeError (const float* got, const std::vector<double>& expect
     return double (std::sqrt (err / norm));
 }
 
+using GetSizeEntry = KernelStatus (*) (int, int, int, int*, int*, int*);
+using InitEntry = KernelStatus (*) (RealFftSpec**, int, int, int, void*, void*);
+
 // The set-up record, init and work memory of one order and flag (unaligned vectors, as a caller might pass),
-// and the built record.
+// and the built record; the AVX build's unless another build's entries are given.
 struct Built
 {
-    explicit Built (int order, int flag = FftScaling::NoDivision)
+    explicit Built (int order, int flag = FftScaling::NoDivision, GetSizeEntry getSizeEntry = rfftGetSize_AVX,
+                    InitEntry initEntry = rfftInit_AVX)
     {
         int specBytes = 0, initBytes = 0, workBytes = 0;
-        getSize = rfftGetSize_AVX (order, flag, 1, &specBytes, &initBytes, &workBytes);
+        getSize = getSizeEntry (order, flag, 1, &specBytes, &initBytes, &workBytes);
         specMemory.assign (size_t (specBytes), 0xAB);
         {
             std::vector<uint8_t> init (size_t (initBytes) + 1, 0);
-            result = rfftInit_AVX (&spec, order, flag, 1, specMemory.data(), init.data());
+            result = initEntry (&spec, order, flag, 1, specMemory.data(), init.data());
         }
         workMemory.assign (size_t (workBytes) + 1, 0);
     }

@@ -270,8 +270,7 @@ TEST (RfftSSE, InitChecksInOrderAndLeavesTheOutputUnwritten)
             { false, -1, 8, false, false, status::fftOrder },  { false, 12, 8, true, false, status::nullPointer },
             { false, 11, 5, false, true, status::fftFlag },    { false, 11, 8, false, true, status::nullPointer },
             { false, 10, 8, false, true, status::ok },         { false, 7, 8, false, true, status::ok },
-            { false, 6, 8, false, false, status::fftOrder }, // not computed yet
-            { false, b->lastOrder + 1, 8, false, false, status::fftOrder },
+            { false, 0, 8, false, true, status::ok },          { false, 6, 8, false, true, status::ok },
         };
         for (const auto& c : cases)
         {
@@ -306,7 +305,7 @@ TEST (RfftSSE, TransformsCheckTheSpecBeforeTheBuffers)
             forged.tag = 5;
             EXPECT_EQ (transform (nullptr, nullptr, &forged, built.work()), status::wrongSpec);
             forged.tag = RealFftSpec::validTag;
-            forged.order = 6; // a valid-looking record of an order this build does not compute
+            forged.order = 30; // a valid-looking record of an order no build computes
             EXPECT_EQ (transform (x.data(), y.data(), &forged, built.work()), status::fftOrder);
             EXPECT_EQ (transform (x.data(), y.data(), built.spec, built.work()), status::ok);
         }
@@ -340,9 +339,10 @@ TEST (RfftSSE, AFailedInitialisationLeavesARecordTheTransformsRefuse)
         EXPECT_EQ (b->forward (x.data(), y.data(), built.spec, built.work()), status::wrongSpec);
         EXPECT_EQ (b->inverse (x.data(), y.data(), built.spec, built.work()), status::wrongSpec);
 
+        // An order out of range is refused before the memory is touched: the record stays usable.
         ASSERT_EQ (b->init (&again, 12, 8, 1, built.specMemory.data(), built.initMemory.data()), status::ok);
-        EXPECT_EQ (b->init (&again, 5, 8, 1, built.specMemory.data(), built.initMemory.data()), status::fftOrder);
-        EXPECT_EQ (b->forward (x.data(), y.data(), built.spec, built.work()), status::wrongSpec);
+        EXPECT_EQ (b->init (&again, 30, 8, 1, built.specMemory.data(), built.initMemory.data()), status::fftOrder);
+        EXPECT_EQ (b->forward (x.data(), y.data(), built.spec, built.work()), status::ok);
     }
 }
 
@@ -1098,7 +1098,7 @@ std::vector<OrderCase> orderCases()
 {
     std::vector<OrderCase> cases;
     for (const Build* b : builds)
-        for (int order = 7; order <= b->lastOrder; ++order)
+        for (int order = 7; order <= b->lastSizedRadix; ++order)
             cases.push_back ({ b, order });
     return cases;
 }

@@ -168,45 +168,87 @@ namespace
         }
     }
 
-    // A radix-4 pass of input span s over the working array; the last pass writes interleaved values
-    // to dst (which may be buf). Twiddle runs: blocks 1, 2, 3 of 8 floats each.
-    template <bool inverse, bool last, bool dstAligned>
-    void radix4Pass (float* buf, float* dst, int64_t n, int64_t s, const float* twiddles)
+    // Where a pass puts its results, block by block (pos: the block's first position). The later
+    // passes keep them in the working array; the last one of a transform writes them out.
+    struct ToWorking
+    {
+        float* buf;
+        FFT_SSE_INLINE void put (int64_t pos, Cx v) const { storeBlock (buf + 2 * pos, v); }
+    };
+
+    template <bool aligned>
+    struct ToInterleaved
+    {
+        float* dst;
+        FFT_SSE_INLINE void put (int64_t pos, Cx v) const { storeInterleaved<aligned> (dst + 2 * pos, v); }
+    };
+
+    // Blocks of four real parts and four imaginary parts, to an array that need not be aligned.
+    template <bool aligned>
+    struct ToQuadSplit
+    {
+        float* dst;
+        FFT_SSE_INLINE void put (int64_t pos, Cx v) const
+        {
+            store<aligned> (dst + 2 * pos, v.re);
+            store<aligned> (dst + 2 * pos + 4, v.im);
+        }
+    };
+
+    // Real parts to one array, imaginary parts to another.
+    template <bool aligned>
+    struct ToSplit
+    {
+        float* re;
+        float* im;
+        FFT_SSE_INLINE void put (int64_t pos, Cx v) const
+        {
+            store<aligned> (re + pos, v.re);
+            store<aligned> (im + pos, v.im);
+        }
+    };
+
+    // A radix-4 pass of input span s over the working array, its results to out (which may be the
+    // working array itself). Twiddle runs: blocks 1, 2, 3 of 8 floats each.
+    template <bool inverse, typename Out>
+    void radix4Pass (const float* buf, Out out, int64_t n, int64_t s, const float* twiddles)
     {
         for (int64_t group = 0; group < n; group += 4 * s)
         {
             const float* w = twiddles;
             for (int64_t j = 0; j < s; j += 4, w += 24)
             {
-                float* p = buf + 2 * (group + j);
+                const float* p = buf + 2 * (group + j);
                 Cx x0 = loadBlock (p);
                 Cx x2 = twiddle<inverse> (loadBlock (p + 2 * s), loadBlock (w + 8)); // sub 2 in slot 1
                 Cx x1 = twiddle<inverse> (loadBlock (p + 4 * s), loadBlock (w));     // sub 1 in slot 2
                 Cx x3 = twiddle<inverse> (loadBlock (p + 6 * s), loadBlock (w + 16));
                 radix4<inverse> (x0, x1, x2, x3);
-                if (last)
-                {
-                    float* o = dst + 2 * (group + j);
-                    storeInterleaved<dstAligned> (o, x0);
-                    storeInterleaved<dstAligned> (o + 2 * s, x1);
-                    storeInterleaved<dstAligned> (o + 4 * s, x2);
-                    storeInterleaved<dstAligned> (o + 6 * s, x3);
-                }
-                else
-                {
-                    storeBlock (p, x0);
-                    storeBlock (p + 2 * s, x1);
-                    storeBlock (p + 4 * s, x2);
-                    storeBlock (p + 6 * s, x3);
-                }
+                out.put (group + j, x0);
+                out.put (group + j + s, x1);
+                out.put (group + j + 2 * s, x2);
+                out.put (group + j + 3 * s, x3);
             }
         }
     }
 
-    // A radix-8 pass: slots 0-3 hold the even subs 0, 4, 2, 6 and slots 4-7 the odd subs 1, 5, 3, 7,
-    // so each half of the slots gives one length-4 DFT. Twiddle runs: blocks 1 .. 7.
-    template <bool inverse, bool last, bool dstAligned>
-    void radix8Pass (float* buf, float* dst, int64_t n, int64_t s, const float* twiddles)
+    // Length-8 DFT of the twiddled sub-transforms sub[0 .. 7] in natural order, into y: two length-4
+    // DFTs over the even and the odd subs, W_8^p on the odd ones, then the sums and differences.
+    template <bool inverse>
+    FFT_SSE_INLINE void radix8 (const Cx* sub, Cx* y)
+    {
+        Cx e0 = sub[0], e1 = sub[2], e2 = sub[4], e3 = sub[6];
+        Cx o0 = sub[1], o1 = sub[3], o2 = sub[5], o3 = sub[7];
+        radix4<inverse> (e0, e1, e2, e3);
+        radix4<inverse> (o0, o1, o2, o3);
+        rotateOdd<inverse> (o1, o2, o3);
+        y[0] = e0 + o0, y[1] = e1 + o1, y[2] = e2 + o2, y[3] = e3 + o3;
+        y[4] = e0 - o0, y[5] = e1 - o1, y[6] = e2 - o2, y[7] = e3 - o3;
+    }
+
+    // A radix-8 pass: slot p holds sub rev (p), twiddled by block rev (p) of the run (blocks 1 .. 7).
+    template <bool inverse, typename Out>
+    void radix8Pass (const float* buf, Out out, int64_t n, int64_t s, const float* twiddles)
     {
         const int64_t step = 2 * s;
         for (int64_t group = 0; group < n; group += 8 * s)
@@ -214,50 +256,60 @@ namespace
             const float* w = twiddles;
             for (int64_t j = 0; j < s; j += 4, w += 56)
             {
-                float* p = buf + 2 * (group + j);
-                Cx e0 = loadBlock (p);
-                Cx e2 = twiddle<inverse> (loadBlock (p + step), loadBlock (w + 24));     // sub 4
-                Cx e1 = twiddle<inverse> (loadBlock (p + 2 * step), loadBlock (w + 8));  // sub 2
-                Cx e3 = twiddle<inverse> (loadBlock (p + 3 * step), loadBlock (w + 40)); // sub 6
-                radix4<inverse> (e0, e1, e2, e3);
-                Cx o0 = twiddle<inverse> (loadBlock (p + 4 * step), loadBlock (w));      // sub 1
-                Cx o2 = twiddle<inverse> (loadBlock (p + 5 * step), loadBlock (w + 32)); // sub 5
-                Cx o1 = twiddle<inverse> (loadBlock (p + 6 * step), loadBlock (w + 16)); // sub 3
-                Cx o3 = twiddle<inverse> (loadBlock (p + 7 * step), loadBlock (w + 48)); // sub 7
-                radix4<inverse> (o0, o1, o2, o3);
-                rotateOdd<inverse> (o1, o2, o3);
-                const Cx y[8] = { e0 + o0, e1 + o1, e2 + o2, e3 + o3, e0 - o0, e1 - o1, e2 - o2, e3 - o3 };
-                if (last)
-                {
-                    float* o = dst + 2 * (group + j);
-                    for (int k = 0; k < 8; ++k)
-                        storeInterleaved<dstAligned> (o + k * step, y[k]);
-                }
-                else
-                    for (int k = 0; k < 8; ++k)
-                        storeBlock (p + k * step, y[k]);
+                const float* p = buf + 2 * (group + j);
+                Cx sub[8];
+                sub[0] = loadBlock (p);
+                sub[4] = twiddle<inverse> (loadBlock (p + step), loadBlock (w + 24));
+                sub[2] = twiddle<inverse> (loadBlock (p + 2 * step), loadBlock (w + 8));
+                sub[6] = twiddle<inverse> (loadBlock (p + 3 * step), loadBlock (w + 40));
+                sub[1] = twiddle<inverse> (loadBlock (p + 4 * step), loadBlock (w));
+                sub[5] = twiddle<inverse> (loadBlock (p + 5 * step), loadBlock (w + 32));
+                sub[3] = twiddle<inverse> (loadBlock (p + 6 * step), loadBlock (w + 16));
+                sub[7] = twiddle<inverse> (loadBlock (p + 7 * step), loadBlock (w + 48));
+                Cx y[8];
+                radix8<inverse> (sub, y);
+                for (int k = 0; k < 8; ++k)
+                    out.put (group + j + k * s, y[k]);
             }
         }
     }
 
-    template <bool inverse>
-    void laterPass (int radix, bool last, bool dstAligned, float* buf, float* dst, int64_t n, int64_t s, const float* w)
+    template <bool inverse, typename Out>
+    void laterPass (int radix, const float* buf, Out out, int64_t n, int64_t s, const float* w)
     {
         if (radix == 4)
-        {
-            if (! last)
-                radix4Pass<inverse, false, true> (buf, dst, n, s, w);
-            else if (dstAligned)
-                radix4Pass<inverse, true, true> (buf, dst, n, s, w);
-            else
-                radix4Pass<inverse, true, false> (buf, dst, n, s, w);
-        }
-        else if (! last)
-            radix8Pass<inverse, false, true> (buf, dst, n, s, w);
-        else if (dstAligned)
-            radix8Pass<inverse, true, true> (buf, dst, n, s, w);
+            radix4Pass<inverse> (buf, out, n, s, w);
         else
-            radix8Pass<inverse, true, false> (buf, dst, n, s, w);
+            radix8Pass<inverse> (buf, out, n, s, w);
+    }
+
+    int log2Of (int64_t n)
+    {
+        int m = 0;
+        while ((int64_t (1) << m) < n)
+            ++m;
+        return m;
+    }
+
+    // The passes after the first over the working array buf of n points; the last one's results go
+    // to last.
+    template <bool inverse, typename Last>
+    void laterPasses (float* buf, Last last, int64_t n, const float* twiddles)
+    {
+        int radices[maxRadixPasses];
+        const int passes = radixPlan (log2Of (n), radices);
+        const float* w = twiddles;
+        int64_t span = 4;
+        for (int pass = 0; pass < passes; ++pass)
+        {
+            const int r = radices[pass];
+            if (pass == passes - 1)
+                laterPass<inverse> (r, buf, last, n, span, w);
+            else
+                laterPass<inverse> (r, buf, ToWorking { buf }, n, span, w);
+            w += 2 * (r - 1) * span;
+            span *= r;
+        }
     }
 
     // 8 points in registers: a radix-2 step, W_8^p on the differences, two length-4 DFTs. The inverse
@@ -331,25 +383,14 @@ namespace
 
         const bool dstAligned = (reinterpret_cast<uintptr_t> (dst) & 15) == 0;
         float* buf = src != dst && dstAligned ? dst : work;
-        int m = 0;
-        while ((int64_t (1) << m) < n)
-            ++m;
-        int radices[maxRadixPasses];
-        const int passes = radixPlan (m, radices);
-
         if ((reinterpret_cast<uintptr_t> (src) & 15) == 0)
             firstPass<inverse, true> (src, buf, n, bitReverseTable);
         else
             firstPass<inverse, false> (src, buf, n, bitReverseTable);
-        const float* w = twiddles;
-        int64_t span = 4;
-        for (int pass = 0; pass < passes; ++pass)
-        {
-            const int r = radices[pass];
-            laterPass<inverse> (r, pass == passes - 1, dstAligned, buf, dst, n, span, w);
-            w += 2 * (r - 1) * span;
-            span *= r;
-        }
+        if (dstAligned)
+            laterPasses<inverse> (buf, ToInterleaved<true> { dst }, n, twiddles);
+        else
+            laterPasses<inverse> (buf, ToInterleaved<false> { dst }, n, twiddles);
     }
 } // namespace
 
@@ -433,13 +474,14 @@ namespace
         high = conjugatePairs (_mm_sub_ps (s, y));
     }
 
+    // Bins first .. last (steps of four from first) with the table entries of bin first on.
     template <bool aligned>
-    void splitForward (float* data, int n, const float* table)
+    void splitForward (float* data, int n, const float* table, int first, int last)
     {
-        for (int k = 1; k <= n / 2 - 3; k += 4)
+        for (int k = first; k <= last; k += 4)
         {
             const Mirrors z = loadMirrors<aligned> (data, n, k);
-            const float* t = table + 2 * (k - 1);
+            const float* t = table + 2 * (k - first);
             Cx front, back;
             if constexpr (sse4Build)
             {
@@ -460,12 +502,12 @@ namespace
     }
 
     template <bool aligned>
-    void mergeInverse (const float* src, float* dst, int n, const float* table)
+    void mergeInverse (const float* src, float* dst, int n, const float* table, int first, int last)
     {
-        for (int k = 1; k <= n / 2 - 3; k += 4)
+        for (int k = first; k <= last; k += 4)
         {
             const Mirrors x = loadMirrors<aligned> (src, n, k);
-            const float* t = table + 2 * (k - 1);
+            const float* t = table + 2 * (k - first);
             Cx front, back;
             if constexpr (sse4Build)
             {
@@ -487,21 +529,64 @@ namespace
     }
 
     bool aligned16 (const void* p) { return (reinterpret_cast<uintptr_t> (p) & 15) == 0; }
+
+    // Two-level tables hold W^r for r = 1 .. 1024 in the build's arrangement and W^(1024 t) plainly:
+    // block t of 1024 front bins runs on the products W^(1024 t) W^r, as split values (halves
+    // applied) or as merge values, in the arrangement of the normal form.
+    constexpr int fineEntries = 1024;
+
+    bool isTwoLevel (int n) { return n >= (1 << (twoLevelOrder - 1)); }
+
+    void blockTwiddles (const float* table, int64_t t, bool split, float* out)
+    {
+        const float cRe = table[2 * fineEntries + 2 * t], cIm = table[2 * fineEntries + 2 * t + 1];
+        const auto product = [&] (float& re, float& im) {
+            const float fr = re, fi = im;
+            re = fr * cRe - fi * cIm;
+            im = fr * cIm + fi * cRe;
+            if (split)
+                re = 0.5f * re, im = 0.5f + 0.5f * im; // (cos / 2, (1 - sin) / 2)
+        };
+        for (int g = 0; g < fineEntries; g += 4)
+        {
+            float* e = out + 2 * g;
+            for (int q = 0; q < 8; ++q)
+                e[q] = table[2 * g + q];
+            if constexpr (sse4Build)
+                for (int q = 0; q < 4; ++q)
+                    product (e[2 * q], e[2 * q + 1]);
+            else
+                for (int q = 0; q < 4; ++q)
+                    product (e[q], e[4 + q]);
+        }
+    }
 } // namespace
 
 void SSE_NAME (rfftSplitForward) (float* data, int n, const float* splitTable)
 {
-    if (aligned16 (data))
-        splitForward<true> (data, n, splitTable);
-    else
-        splitForward<false> (data, n, splitTable);
+    const bool aligned = aligned16 (data);
+    if (! isTwoLevel (n))
+        return aligned ? splitForward<true> (data, n, splitTable, 1, n / 2 - 3) : splitForward<false> (data, n, splitTable, 1, n / 2 - 3);
+    alignas (16) float block[2 * fineEntries];
+    for (int t = 0; t < n / 2 / fineEntries; ++t)
+    {
+        blockTwiddles (splitTable, t, true, block);
+        const int first = fineEntries * t + 1, last = first + fineEntries - 4;
+        aligned ? splitForward<true> (data, n, block, first, last) : splitForward<false> (data, n, block, first, last);
+    }
 }
 
 void SSE_NAME (rfftMergeInverse) (const float* src, float* dst, int n, const float* mergeTable)
 {
-    if (aligned16 (src) && aligned16 (dst))
-        mergeInverse<true> (src, dst, n, mergeTable);
-    else
-        mergeInverse<false> (src, dst, n, mergeTable);
+    const bool aligned = aligned16 (src) && aligned16 (dst);
+    if (! isTwoLevel (n))
+        return aligned ? mergeInverse<true> (src, dst, n, mergeTable, 1, n / 2 - 3) : mergeInverse<false> (src, dst, n, mergeTable, 1, n / 2 - 3);
+    alignas (16) float block[2 * fineEntries];
+    for (int t = 0; t < n / 2 / fineEntries; ++t)
+    {
+        blockTwiddles (mergeTable, t, false, block);
+        const int first = fineEntries * t + 1, last = first + fineEntries - 4;
+        aligned ? mergeInverse<true> (src, dst, n, block, first, last) : mergeInverse<false> (src, dst, n, block, first, last);
+    }
 }
 } // namespace tavrin::kernels

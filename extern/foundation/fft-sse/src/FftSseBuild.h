@@ -4,10 +4,16 @@
 // SSE4.2, 3: SSE3) first; SSE_NAME gives the build's suffix. Everything here has internal linkage, so
 // each build's translation unit keeps its own copy.
 #if FFT_SSE_BUILD == 4
+#include "foundation/fft/FftBlocksSSE4.h"
+#include "foundation/fft/FftKernelsSSE4.h"
+#include "foundation/fft/FftLargeSSE4.h"
 #include "foundation/fft/RfftSSE4.h"
 #include "foundation/vector/VectorKernelsSSE4.h"
 #define SSE_NAME(name) name##_SSE4
 #elif FFT_SSE_BUILD == 3
+#include "foundation/fft/FftBlocksSSE3.h"
+#include "foundation/fft/FftKernelsSSE3.h"
+#include "foundation/fft/FftLargeSSE3.h"
 #include "foundation/fft/RfftSSE3.h"
 #include "foundation/vector/VectorKernelsSSE3.h"
 #define SSE_NAME(name) name##_SSE3
@@ -15,7 +21,10 @@
 #error "FFT_SSE_BUILD must be 4 or 3"
 #endif
 
+#include "foundation/vector/CpuFeatures.h"
+
 #include <cstdint>
+#include <cstring>
 
 namespace tavrin::kernels
 {
@@ -23,8 +32,13 @@ namespace
 {
     constexpr bool sse4Build = FFT_SSE_BUILD == 4;
 
+    // Up to this order the kernel table does the work: alone up to order 4, then the complex kernel
+    // of N/2 points with the split or merge step.
+    constexpr int lastTableOrder = 6;
+    constexpr int lastWholeTableOrder = 4;
     // Orders this build computes on the radix path so far, and the orders its sizes and tables treat as
-    // radix orders (the SSE3 build's order 17 is sized as one but runs its own kernel).
+    // radix orders (the SSE3 build's order 17 is sized as one but runs the bit reversal and the block
+    // kernel).
     constexpr int minRadixOrder = 7;
     constexpr int maxRadixOrder = sse4Build ? 18 : 16;
     constexpr int lastRadixSizedOrder = sse4Build ? 18 : 17;

@@ -6,6 +6,7 @@ namespace tavrin::kernels
 namespace
 {
     constexpr int maxOrder = 29;
+    constexpr int firstLargeOrder = lastRadixSizedOrder + 1;
 
     bool isScalingFlag (int flag)
     {
@@ -67,9 +68,19 @@ namespace
             return status::wrongSpec;
         if (src == nullptr || dst == nullptr)
             return status::nullPointer;
-        if (spec->order < minRadixOrder || spec->order > maxRadixOrder)
+        if (spec->order < 0 || spec->order > maxOrder)
             return status::fftOrder;
         return status::ok;
+    }
+
+    // Entry 24 direction + 6 group + k of the kernel table, called with its group's signature.
+    void runTableKernel (int entry, bool scaled, const float* src, float* dst, float scale)
+    {
+        const FftCode code = SSE_NAME (fftKernelTable)[entry];
+        if (scaled)
+            reinterpret_cast<FftScaledKernel> (code) (src, dst, scale);
+        else
+            reinterpret_cast<FftKernel> (code) (src, dst);
     }
 } // namespace
 
@@ -153,30 +164,50 @@ KernelStatus SSE_NAME (rfftInit) (RealFftSpec** specOut, int order, int flag, in
         }
         default: break;
     }
-    if (order < minRadixOrder || order > maxRadixOrder)
-        return status::fftOrder; // sized, but not computed by this build yet
+    if (order <= lastTableOrder)
+    {
+        // No work buffer; from order 5 the split and merge tables behind the header.
+        if (order > lastWholeTableOrder)
+        {
+            auto* split = alignUp32 (reinterpret_cast<float*> (reinterpret_cast<uint8_t*> (spec) + realFftSpecHeaderBytes));
+            float* merge = SSE_NAME (rfftSplitTwiddles) (order, fftSineTable, 10, split);
+            SSE_NAME (rfftMergeTwiddles) (order, fftSineTable, 10, merge);
+            spec->splitTwiddles = split;
+            spec->mergeTwiddles = merge;
+        }
+        spec->tag = RealFftSpec::validTag;
+        *specOut = spec;
+        return status::ok;
+    }
 
     const int m = order - 1;
     const float* sine = fftSineTable;
     int sineOrder = 10;
+    float* initFree = nullptr;
     if (order > 10)
     {
         sine = alignUp32 (static_cast<float*> (initBuf));
-        SSE_NAME (fftComputeTwiddles) (order, alignUp32 (static_cast<float*> (initBuf)));
+        initFree = SSE_NAME (fftComputeTwiddles) (order, alignUp32 (static_cast<float*> (initBuf)));
         sineOrder = order;
     }
 
     auto* bitReverse = reinterpret_cast<int32_t*> (reinterpret_cast<uint8_t*> (spec) + realFftSpecHeaderBytes);
-    auto* twiddles = reinterpret_cast<float*> (fftBuildBitReverseTable (m, bitReverse));
-    float* split = SSE_NAME (cfftTwiddles) (m, sine, sineOrder, twiddles);
+    spec->bitReverseTable = bitReverse;
+    float* split = nullptr;
+    if (order >= firstLargeOrder)
+        split = static_cast<float*> (SSE_NAME (rfftInitLarge) (spec, m, sine, sineOrder, bitReverse, initFree));
+    else
+    {
+        auto* twiddles = reinterpret_cast<float*> (fftBuildBitReverseTable (m, bitReverse));
+        split = SSE_NAME (cfftTwiddles) (m, sine, sineOrder, twiddles);
+        spec->twiddles = twiddles;
+        spec->workBytes = int32_t (align32 (8 * (int64_t (1) << m)));
+    }
     float* merge = SSE_NAME (rfftSplitTwiddles) (order, sine, sineOrder, split);
     SSE_NAME (rfftMergeTwiddles) (order, sine, sineOrder, merge);
 
-    spec->bitReverseTable = bitReverse;
-    spec->twiddles = twiddles;
     spec->splitTwiddles = split;
     spec->mergeTwiddles = merge;
-    spec->workBytes = int32_t (align32 (8 * (int64_t (1) << m)));
     spec->tag = RealFftSpec::validTag;
     *specOut = spec;
     return status::ok;
@@ -186,14 +217,38 @@ KernelStatus SSE_NAME (rfftForward) (const float* src, float* dst, const RealFft
 {
     if (const auto result = checkTransform (src, dst, spec); result != status::ok)
         return result;
+    const int order = spec->order;
+    const bool scaled = spec->scaleForward != 0;
+    if (order <= lastWholeTableOrder)
+    {
+        runTableKernel (order + (scaled ? 6 : 0), scaled, src, dst, spec->scale);
+        return status::ok;
+    }
     Work w;
     if (! w.acquire (spec, work))
         return status::outOfMemory;
 
-    const int n = 1 << (spec->order - 1);
-    SSE_NAME (cfftForwardRadix) (src, dst, uint64_t (n), spec->twiddles, spec->bitReverseTable, w.buffer);
-    if (spec->scaleForward != 0)
-        SSE_NAME (vecMulConst) (spec->scale, dst, 2 * n);
+    const int m = order - 1, n = 1 << m;
+    if (order <= lastTableOrder)
+        runTableKernel ((scaled ? 18 : 12) + m, scaled, src, dst, spec->scale); // scales inside
+    else if (order >= firstLargeOrder)
+        SSE_NAME (rfftForwardLarge) (spec, src, dst, m, w.buffer); // scales its leaves itself
+    else
+    {
+        if (order > maxRadixOrder)
+        {
+            // The SSE3 build's order 17: the permutation first, then the block kernel in place.
+            if (src == dst)
+                SSE_NAME (fftBitReverseInPlace) (dst, n, spec->bitReverseTable);
+            else
+                SSE_NAME (fftBitReverseCopy) (src, dst, n, spec->bitReverseTable);
+            SSE_NAME (cfftForwardBlock) (dst, n, spec->twiddles, w.buffer, 1);
+        }
+        else
+            SSE_NAME (cfftForwardRadix) (src, dst, uint64_t (n), spec->twiddles, spec->bitReverseTable, w.buffer);
+        if (scaled)
+            SSE_NAME (vecMulConst) (spec->scale, dst, 2 * n);
+    }
     const float z0re = dst[0], z0im = dst[1];
     dst[0] = z0re + z0im;
     dst[1] = z0re - z0im;
@@ -206,18 +261,38 @@ KernelStatus SSE_NAME (rfftInverse) (const float* src, float* dst, const RealFft
 {
     if (const auto result = checkTransform (src, dst, spec); result != status::ok)
         return result;
+    const int order = spec->order;
+    const bool scaled = spec->scaleInverse != 0;
+    if (order <= lastWholeTableOrder)
+    {
+        runTableKernel (24 + order + (scaled ? 6 : 0), scaled, src, dst, spec->scale);
+        return status::ok;
+    }
     Work w;
     if (! w.acquire (spec, work))
         return status::outOfMemory;
 
-    const int n = 1 << (spec->order - 1);
+    const int m = order - 1, n = 1 << m;
     const float x0 = src[0], xHalf = src[1];
     dst[0] = x0 + xHalf;
     dst[1] = x0 - xHalf;
     SSE_NAME (rfftMergeInverse) (src, dst, n, spec->mergeTwiddles);
-    SSE_NAME (cfftInverseRadix) (dst, dst, uint64_t (n), spec->twiddles, spec->bitReverseTable, w.buffer);
-    if (spec->scaleInverse != 0)
-        SSE_NAME (vecMulConst) (spec->scale, dst, 2 * n);
+    if (order <= lastTableOrder)
+        runTableKernel ((scaled ? 42 : 36) + m, scaled, dst, dst, spec->scale);
+    else if (order >= firstLargeOrder)
+        SSE_NAME (rfftInverseLarge) (spec, dst, dst, m, w.buffer); // scales its leaves itself
+    else
+    {
+        if (order > maxRadixOrder)
+        {
+            SSE_NAME (fftBitReverseInPlace) (dst, n, spec->bitReverseTable);
+            SSE_NAME (cfftInverseBlock) (dst, n, spec->twiddles, w.buffer, 1);
+        }
+        else
+            SSE_NAME (cfftInverseRadix) (dst, dst, uint64_t (n), spec->twiddles, spec->bitReverseTable, w.buffer);
+        if (scaled)
+            SSE_NAME (vecMulConst) (spec->scale, dst, 2 * n);
+    }
     w.release();
     return status::ok;
 }

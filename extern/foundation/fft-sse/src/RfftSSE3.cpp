@@ -7,7 +7,11 @@
 #include <xmmintrin.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "FftTablesSSE.inl"
 #include "FftRadixSSE.inl"
+#include "FftBlocksSSE.inl"
+#include "CopyBytesSSE.inl"
+#include "FftLargeSSE.inl"
 #include "RfftSSE.inl"

@@ -3,10 +3,16 @@
 #include "FftSseBuild.h"
 
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #include <xmmintrin.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "FftTablesSSE.inl"
 #include "FftRadixSSE.inl"
+#include "FftBlocksSSE.inl"
+#include "FftStride8SSE.inl"
+#include "CopyBytesSSE.inl"
+#include "FftLargeSSE.inl"
 #include "RfftSSE.inl"

@@ -37,6 +37,7 @@ namespace
     constexpr uint64_t notQueried = ~uint64_t (0);
     std::atomic<uint64_t> maxCacheResult { notQueried };
     std::atomic<int64_t> leaf2Size { -1 };
+    std::atomic<int64_t> leaf2Share { -1 };
 
     uint64_t pack (KernelStatus s, int size) { return (uint64_t (uint32_t (s)) << 32) | uint32_t (size); }
 
@@ -110,9 +111,28 @@ int64_t cpuLeaf2CacheSize()
     return size;
 }
 
+int64_t cpuLeaf2CacheShare()
+{
+    auto share = leaf2Share.load (std::memory_order_acquire);
+    if (share < 0)
+    {
+        int64_t sharing = 1;
+        if (cpu::isGenuineIntel() != 0 && cpu::getMaxCpuidLeaf() >= 4)
+        {
+            CpuRegisters r;
+            cpuidQuery (r, 4, 0);
+            sharing = int64_t (r.words[0] >> 26) + 1;
+        }
+        share = cpuLeaf2CacheSize() / sharing;
+        leaf2Share.store (share, std::memory_order_release);
+    }
+    return share;
+}
+
 void resetCacheSizeForTesting()
 {
     maxCacheResult.store (notQueried);
     leaf2Size.store (-1);
+    leaf2Share.store (-1);
 }
 } // namespace tavrin::kernels

@@ -11,8 +11,9 @@
 // is required of them. Every function runs on the caller's thread; a built set-up record may serve
 // concurrent transforms that each pass their own work buffer.
 //
-// Orders 7 to 16 are computed. The sizes of every order 0 to 29 are reported; rfftInit_SSE3 refuses
-// the orders that are not computed yet (-15), and the transforms refuse their records.
+// Orders 0 to 29 are computed: 0 to 6 by the kernel table, 7 to 16 on the radix path, 17 by the bit
+// reversal and the block kernel, 18 to 29 by the large-order plan (FftLargeSSE3.h). Sizes are
+// reported for the same orders.
 namespace tavrin::kernels
 {
 // Sizes in bytes for order 0 to 29 (flag and hint do not change them); they include the slack for

@@ -10,8 +10,8 @@
 // may be the same array; no alignment is required of them. Every function runs on the caller's
 // thread; a built set-up record may serve concurrent transforms that each pass their own work buffer.
 //
-// Orders 7 to 18 are computed. The sizes of every order 0 to 29 are reported; rfftInit_SSE4 refuses
-// the orders that are not computed yet (-15), and the transforms refuse their records.
+// Orders 0 to 29 are computed: 0 to 6 by the kernel table, 7 to 18 on the radix path, 19 to 29 by
+// the large-order plan (FftLargeSSE4.h). Sizes are reported for the same orders.
 namespace tavrin::kernels
 {
 // Sizes in bytes for order 0 to 29 (flag and hint do not change them); they include the slack for

@@ -42,6 +42,9 @@ KernelStatus cpuGetMaxCacheSize (int* size);
 // The cache size that the leaf-2 descriptors name, for the SSE zero-fill's streaming threshold: 0
 // when there is none (another vendor, leaf 2 iterating, no known descriptor). Asked once per process.
 int64_t cpuLeaf2CacheSize();
+// The same size divided by the number of threads that share the cache (cpuid leaf 4, sub-leaf 0, EAX
+// bits 31..26, plus 1; 1 below leaf 4), for the SSE3 byte copy. Asked once per process.
+int64_t cpuLeaf2CacheShare();
 
 // Forgets the cached mask and cache sizes, so that probes installed by a test take effect. Tests only.
 void resetCpuFeatureCacheForTesting();
