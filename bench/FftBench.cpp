@@ -17,8 +17,8 @@
 // Forward and inverse real FFT through the foundation's FFT family at the selected processor level,
 // and with the level capped to SSE4.2 and to SSE3 (the builds that processors without AVX run),
 // against FFTW's single-precision r2c / c2r plans (FFTW_MEASURE) at the same sizes; a summary at the
-// end gives the ratio of our time to FFTW's per size and direction (below 1: we are faster). The
-// large sizes (2^20 to 2^26 points) run at the selected level only: the SSE builds stop at 2^18.
+// end gives the ratio of our time to FFTW's per size and direction (below 1: we are faster), for the
+// usual sizes and for the large orders' sizes (2^20 to 2^26 points).
 namespace
 {
 const int sizes[] = { 2048, 4096, 8192, 32768 };
@@ -215,9 +215,11 @@ public:
         const std::pair<const char*, const char*> rows[] = { { "tvrf_", levelName() }, { "sse42_", "SSE4.2 (capped)" },
                                                              { "sse3_", "SSE3 (capped)" } };
         for (const auto& [prefix, title] : rows)
+        {
             printRatios (prefix, title, std::vector<int> (std::begin (sizes), std::end (sizes)));
-        std::vector<int> large (std::begin (largeSizes), std::end (largeSizes));
-        printRatios ("tvrf_", (std::string (levelName()) + ", large sizes (FFTW estimated from 2^24)").c_str(), large);
+            printRatios (prefix, (std::string (title) + ", large sizes (FFTW estimated from 2^24)").c_str(),
+                         std::vector<int> (std::begin (largeSizes), std::end (largeSizes)));
+        }
     }
 
 private:
@@ -255,9 +257,8 @@ int main (int argc, char** argv)
         auto* b = benchmark::RegisterBenchmark (name, function)->Unit (benchmark::kMicrosecond);
         for (int n : sizes)
             b->Arg (n);
-        if (std::strncmp (name, "tvrf_", 5) == 0 || std::strncmp (name, "fftw_", 5) == 0)
-            for (int n : largeSizes)
-                b->Arg (n);
+        for (int n : largeSizes)
+            b->Arg (n);
     }
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
