@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -16,10 +17,15 @@
 // Forward and inverse real FFT through the foundation's FFT family at the selected processor level,
 // and with the level capped to SSE4.2 and to SSE3 (the builds that processors without AVX run),
 // against FFTW's single-precision r2c / c2r plans (FFTW_MEASURE) at the same sizes; a summary at the
-// end gives the ratio of our time to FFTW's per size and direction (below 1: we are faster).
+// end gives the ratio of our time to FFTW's per size and direction (below 1: we are faster), for the
+// usual sizes and for the large orders' sizes (2^20 to 2^26 points).
 namespace
 {
 const int sizes[] = { 2048, 4096, 8192, 32768 };
+const int largeSizes[] = { 1 << 20, 1 << 22, 1 << 24, 1 << 26 };
+
+// Planning by measurement takes minutes from 2^24 points on; those plans are FFTW's estimate.
+unsigned fftwPlanning (int n) { return n > (1 << 22) ? FFTW_ESTIMATE : FFTW_MEASURE; }
 
 std::vector<float> randomSignal (size_t n)
 {
@@ -109,6 +115,7 @@ void familyForward (benchmark::State& state)
     FamilyFft f (n);
     if (f.fft == nullptr)
         return state.SkipWithError ("FFT creation failed");
+    f.fft->forward (f.out, f.in); // the output's pages are touched before the timing
     for (auto _ : state)
     {
         f.fft->forward (f.out, f.in);
@@ -145,9 +152,10 @@ void fftwForward (benchmark::State& state)
     auto* in = fftwf_alloc_real (size_t (n));
     auto* out = fftwf_alloc_complex (size_t (n / 2 + 1));
     // Planning with FFTW_MEASURE overwrites both arrays, so the input is filled afterwards.
-    auto plan = fftwf_plan_dft_r2c_1d (n, in, out, FFTW_MEASURE);
+    auto plan = fftwf_plan_dft_r2c_1d (n, in, out, fftwPlanning (n));
     const auto x = randomSignal (size_t (n));
     std::copy (x.begin(), x.end(), in);
+    fftwf_execute (plan); // an estimated plan has not touched the output yet
     for (auto _ : state)
     {
         fftwf_execute (plan);
@@ -172,7 +180,7 @@ void fftwInverse (benchmark::State& state)
     std::vector<fftwf_complex> spectrum (size_t (n / 2 + 1));
     std::memcpy (spectrum.data(), in, spectrum.size() * sizeof (fftwf_complex));
 
-    plan = fftwf_plan_dft_c2r_1d (n, in, out, FFTW_MEASURE);
+    plan = fftwf_plan_dft_c2r_1d (n, in, out, fftwPlanning (n));
     for (auto _ : state)
     {
         // c2r destroys its input; restoring it costs a copy of N + 2 floats (ours copies as well).
@@ -207,20 +215,24 @@ public:
         const std::pair<const char*, const char*> rows[] = { { "tvrf_", levelName() }, { "sse42_", "SSE4.2 (capped)" },
                                                              { "sse3_", "SSE3 (capped)" } };
         for (const auto& [prefix, title] : rows)
-            printRatios (prefix, title);
+        {
+            printRatios (prefix, title, std::vector<int> (std::begin (sizes), std::end (sizes)));
+            printRatios (prefix, (std::string (title) + ", large sizes (FFTW estimated from 2^24)").c_str(),
+                         std::vector<int> (std::begin (largeSizes), std::end (largeSizes)));
+        }
     }
 
 private:
-    void printRatios (const char* prefix, const char* title) const
+    void printRatios (const char* prefix, const char* title, const std::vector<int>& ns) const
     {
         std::printf ("\nours/FFTW (time ratio, below 1 is faster), level %s:\n", title);
         for (const char* direction : { "forward", "inverse" })
-            for (int n : sizes)
+            for (int n : ns)
             {
                 const auto ours = fastest.find (std::string (prefix) + direction + "/" + std::to_string (n));
                 const auto fftw = fastest.find (std::string ("fftw_") + direction + "/" + std::to_string (n));
                 if (ours != fastest.end() && fftw != fastest.end() && fftw->second > 0.0)
-                    std::printf ("  %s %6d: %.2f\n", direction, n, ours->second / fftw->second);
+                    std::printf ("  %s %8d: %.2f\n", direction, n, ours->second / fftw->second);
             }
     }
 
@@ -244,6 +256,8 @@ int main (int argc, char** argv)
     {
         auto* b = benchmark::RegisterBenchmark (name, function)->Unit (benchmark::kMicrosecond);
         for (int n : sizes)
+            b->Arg (n);
+        for (int n : largeSizes)
             b->Arg (n);
     }
     benchmark::Initialize (&argc, argv);
