@@ -37,7 +37,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
     wineboot --init >/dev/null 2>&1
     wineserver -w
   fi
-  wineserver -p
+  wineserver -p || true # one may be running for this prefix already
   trap "wineserver -k || true" EXIT
   wine reg add "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug" /v Auto /t REG_SZ /d 0 /f >/dev/null 2>&1
   wine reg delete "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug" /v Debugger /f >/dev/null 2>&1 || true
