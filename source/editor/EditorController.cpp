@@ -45,7 +45,10 @@ bool approximatelyEqual (float a, float b)
 
 //==============================================================================
 EditorController::EditorController (Window& window, EditorProcessorInterface& processorToUse)
-    : uiState (processorToUse.getValueTreeState().state.getOrCreateChildWithName (uiStateId, nullptr)),
+    : uiState ([&processorToUse] {
+          const juce::ScopedLock lock (processorToUse.getStateLock());
+          return processorToUse.getValueTreeState().state.getOrCreateChildWithName (uiStateId, nullptr);
+      }()),
       editor (window),
       processor (processorToUse),
       focusFrameUpdater ([this] { handleFocusParameterChanges(); }),
@@ -428,7 +431,10 @@ void EditorController::storeEditorSize()
     }
 
     if (spec.has_value())
+    {
+        const juce::ScopedLock lock (processor.getStateLock());
         uiState.setProperty (editorSpecId, EditorSpec::toVar (*spec), nullptr);
+    }
 }
 
 void EditorController::restoreEditorSize()
@@ -453,7 +459,10 @@ bool EditorController::hasCustomUserEditorSpec() const { return processor.getSet
 
 void EditorController::setInvertedOutputMuted (bool shouldBeMuted)
 {
-    processor.getValueTreeState().state.setProperty (invertedOutputMutedId, shouldBeMuted, nullptr);
+    {
+        const juce::ScopedLock lock (processor.getStateLock());
+        processor.getValueTreeState().state.setProperty (invertedOutputMutedId, shouldBeMuted, nullptr);
+    }
     processor.applyInvertedOutputMuted();
 }
 

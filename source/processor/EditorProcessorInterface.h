@@ -79,9 +79,16 @@ public:
     SharedCallback afterSetStateCallback;
     SharedCallback beforeGetStateCallback;
 
+    // Held wherever the state tree is read or changed off the audio thread: hosts save from threads of
+    // their own while the editor writes its properties. Recursive; never taken on the audio thread.
+    juce::CriticalSection& getStateLock() const noexcept { return stateLock; }
+
 protected:
     EditorProcessorInterface() = default;
     ~EditorProcessorInterface() = default;
     EditorProcessorInterface (const EditorProcessorInterface&) = delete;
     EditorProcessorInterface& operator= (const EditorProcessorInterface&) = delete;
+
+private:
+    mutable juce::CriticalSection stateLock;
 };

@@ -64,6 +64,8 @@ TalvoSplitProcessor::TalvoSplitProcessor()
 
     valueTreeState.state.setProperty (stateVersionId, stateVersion, nullptr);
     valueTreeState.state.setProperty (chunkVersionId, chunkVersion, nullptr);
+    // Made now, so an editor that opens later finds it rather than adding it under a host's save.
+    valueTreeState.state.getOrCreateChildWithName (uiStateId, nullptr);
 }
 
 TalvoSplitProcessor::~TalvoSplitProcessor() = default;
@@ -431,12 +433,16 @@ void TalvoSplitProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 bool TalvoSplitProcessor::isInvertedOutputMuted() const
 {
+    const juce::ScopedLock lock (getStateLock());
     return static_cast<bool> (valueTreeState.state.getProperty (invertedOutputMutedId, false));
 }
 
 void TalvoSplitProcessor::setInvertedOutputMuted (bool shouldBeMuted)
 {
-    valueTreeState.state.setProperty (invertedOutputMutedId, shouldBeMuted, nullptr);
+    {
+        const juce::ScopedLock lock (getStateLock());
+        valueTreeState.state.setProperty (invertedOutputMutedId, shouldBeMuted, nullptr);
+    }
     applyInvertedOutputMuted();
 }
 
@@ -449,7 +455,11 @@ void TalvoSplitProcessor::applyInvertedOutputMuted()
             node->setInvertedOutputMuted (muted);
 }
 
-juce::ValueTree TalvoSplitProcessor::getUiState() { return valueTreeState.state.getOrCreateChildWithName (uiStateId, nullptr); }
+juce::ValueTree TalvoSplitProcessor::getUiState()
+{
+    const juce::ScopedLock lock (getStateLock());
+    return valueTreeState.state.getOrCreateChildWithName (uiStateId, nullptr);
+}
 
 juce::AudioProcessor* TalvoSplitProcessor::getNodeProcessor (NodeID nodeId)
 {
@@ -517,7 +527,10 @@ void TalvoSplitProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     // The copy first mirrors every parameter's current value into the tree, so a save right after a
     // change never stores the value from before it.
-    const auto state = valueTreeState.copyState();
+    const auto state = [this] {
+        const juce::ScopedLock lock (getStateLock());
+        return valueTreeState.copyState();
+    }();
 
     juce::MemoryOutputStream stream (destData, false);
     state.writeToStream (stream);
@@ -559,6 +572,7 @@ void TalvoSplitProcessor::setStateInformation (const void* data, int sizeInBytes
     else
     {
         const auto newState = StateChunk::sanitise (loaded, valueTreeState, stateVersion, chunkVersion);
+        const juce::ScopedLock lock (getStateLock());
 
         // The live "uiState" object survives the load with its listeners (the editor's), and takes the
         // loaded properties.
