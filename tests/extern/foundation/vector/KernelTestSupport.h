@@ -21,7 +21,9 @@ struct Build
     const tavrin::kernels::VectorKernelTable* kernels;
 };
 
-inline const Build builds[] = {
+// One list per test file: the tables it points to have internal linkage, so a list shared between
+// files (an inline variable) would point into one file's copies that the linker may drop.
+static const Build builds[] = {
     { "AVX", &tavrin::kernels::vectorKernelsAVX },
     { "SSE4", &tavrin::kernels::vectorKernelsSSE4 },
     { "SSE3", &tavrin::kernels::vectorKernelsSSE3 },
