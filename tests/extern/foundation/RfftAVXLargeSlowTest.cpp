@@ -206,9 +206,19 @@ TEST_P (RfftAVXTopOrders, MatchTheClosedFormInAndOutOfPlace)
     int specBytes = 0, initBytes = 0, workBytes = 0;
     ASSERT_EQ (rfftGetSize_AVX (order, FftScaling::NoDivision, 1, &specBytes, &initBytes, &workBytes), status::ok);
     const uint64_t peak = uint64_t (specBytes) + std::max (uint64_t (initBytes), 8 * uint64_t (n)) + uint64_t (workBytes);
+    // A sanitizer keeps shadow memory beside what the test touches: ThreadSanitizer about four bytes
+    // a byte, AddressSanitizer an eighth plus what it holds back of freed blocks.
+#if defined(__SANITIZE_THREAD__)
+    constexpr uint64_t footprint = 5;
+#elif defined(__SANITIZE_ADDRESS__)
+    constexpr uint64_t footprint = 2;
+#else
+    constexpr uint64_t footprint = 1;
+#endif
     const uint64_t memory = physicalMemory();
-    if (memory != 0 && peak > memory / 2)
-        GTEST_SKIP() << "order " << order << " needs " << (peak >> 20) << " MiB, the machine has " << (memory >> 20);
+    if (memory != 0 && peak * footprint > memory / 2)
+        GTEST_SKIP() << "order " << order << " needs " << (peak * footprint >> 20) << " MiB here, the machine has "
+                     << (memory >> 20);
 
     const KnownSpectrum known (order);
     Built built (order);
