@@ -131,6 +131,10 @@ TEST_F (SeparateTool, AFailedWriteFailsTheRunAndLeavesNoFileThatLooksComplete)
 // length. The old whole-song buffers took 72 bytes a frame, about 110 MB more for 35 more seconds.
 TEST_F (SeparateTool, MemoryStaysFlatWhateverTheLength)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer holds freed blocks back and keeps shadow memory: the peak grows with the work done.
+    GTEST_SKIP() << "the resident size of a sanitizer build does not measure the program's own memory";
+#endif
     const auto shortSong = writeSong ("short.wav", 5);
     const auto longSong = writeSong ("long.wav", 40);
 
