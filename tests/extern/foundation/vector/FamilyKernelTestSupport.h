@@ -2,6 +2,7 @@
 
 #include "foundation/vector/DivSqrtFamilySSE3.h"
 #include "foundation/vector/DivSqrtFamilySSE4.h"
+#include "TypedKernelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,60 +22,7 @@ namespace familytest
 {
 // Elements of T at a byte offset from a 64-byte boundary, canary bytes before and after.
 template <typename T>
-class Guarded
-{
-public:
-    static constexpr unsigned char canary = 0x5A;
-
-    Guarded (size_t count, size_t offsetBytes) : n (count), storage (count * sizeof (T) + 256, canary)
-    {
-        auto base = (reinterpret_cast<uintptr_t> (storage.data()) + 64 + 63) & ~uintptr_t (63);
-        start = reinterpret_cast<unsigned char*> (base) + offsetBytes;
-    }
-
-    T* data() { return reinterpret_cast<T*> (start); }
-    const T* data() const { return reinterpret_cast<const T*> (start); }
-    uintptr_t address() const { return reinterpret_cast<uintptr_t> (start); }
-
-    T get (size_t i) const
-    {
-        T x;
-        std::memcpy (&x, start + i * sizeof (T), sizeof (T));
-        return x;
-    }
-
-    void set (size_t i, T x) { std::memcpy (start + i * sizeof (T), &x, sizeof (T)); }
-
-    void fill (const std::vector<T>& v)
-    {
-        for (size_t i = 0; i < n; ++i)
-            set (i, v[i]);
-    }
-
-    std::vector<T> values() const
-    {
-        std::vector<T> v (n);
-        for (size_t i = 0; i < n; ++i)
-            v[i] = get (i);
-        return v;
-    }
-
-    bool canariesIntact() const
-    {
-        for (auto* p = storage.data(); p < start; ++p)
-            if (*p != canary)
-                return false;
-        for (auto* p = start + n * sizeof (T); p < storage.data() + storage.size(); ++p)
-            if (*p != canary)
-                return false;
-        return true;
-    }
-
-private:
-    size_t n;
-    std::vector<unsigned char> storage;
-    unsigned char* start;
-};
+using Guarded = kerneltest::GuardedBuffer<T>;
 
 // Lengths around every block size of the kernels (1, 2, 4, 8, 16) and byte offsets of the
 // destination: aligned, each 16-byte phase of the element sizes, odd.

@@ -25,6 +25,8 @@ public:
     }
 
     T* data() { return reinterpret_cast<T*> (start); }
+    const T* data() const { return reinterpret_cast<const T*> (start); }
+    uintptr_t address() const { return reinterpret_cast<uintptr_t> (start); }
     size_t size() const { return n; }
 
     T get (size_t i) const
