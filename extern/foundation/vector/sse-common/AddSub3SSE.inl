@@ -2,6 +2,8 @@
 // SSE3, fourth and SSE4 builds, compiled with SSE_NAME giving the build's suffix (the AVX build has
 // its own loop). Needs: SSE_NAME (name) defined, <immintrin.h> and AddSubKernels.h included.
 
+#include "UnalignedAccess.h"
+
 namespace tavrin::kernels
 {
 namespace
@@ -78,7 +80,7 @@ namespace
             }
         }
         for (; i < n; ++i)
-            d[i] = Op::one (a[i], b[i]);
+            storeAny (d + i, Op::one (loadAny (a + i), loadAny (b + i)));
     }
 
     template <typename Op>

@@ -5,6 +5,8 @@
 // ComplexTypeKernels.h included. The file is compiled with -frounding-math (the 32-bit magnitude
 // switches the rounding mode).
 
+#include "UnalignedAccess.h"
+
 namespace tavrin::kernels
 {
 namespace
@@ -130,7 +132,7 @@ void SSE_NAME (vecAbsF64) (const double* src, double* dst, int len)
     for (; len - i >= 2; i += 2)
         _mm_storeu_pd (dst + i, _mm_and_pd (_mm_loadu_pd (src + i), mask));
     if (i < len)
-        _mm_store_sd (dst + i, _mm_and_pd (_mm_load_sd (src + i), mask));
+        storeAnySd (dst + i, _mm_and_pd (loadAnySd (src + i), mask));
 }
 
 void SSE_NAME (vecAbsI16) (const int16_t* src, int16_t* dst, int len)
@@ -191,8 +193,8 @@ void SSE_NAME (cplxMagnitudeF64) (const double* src, double* dst, int len)
     }
     if (i < len)
     {
-        const auto re = _mm_load_sd (src + 2 * i), im = _mm_load_sd (src + 2 * i + 1);
-        _mm_store_sd (dst + i, _mm_sqrt_sd (re, _mm_add_sd (_mm_mul_sd (re, re), _mm_mul_sd (im, im))));
+        const auto re = loadAnySd (src + 2 * i), im = loadAnySd (src + 2 * i + 1);
+        storeAnySd (dst + i, _mm_sqrt_sd (re, _mm_add_sd (_mm_mul_sd (re, re), _mm_mul_sd (im, im))));
     }
 }
 
@@ -206,8 +208,8 @@ void SSE_NAME (cplxMagnitudeSplitF64) (const double* re, const double* im, doubl
     }
     if (i < len)
     {
-        const auto r = _mm_load_sd (re + i), m = _mm_load_sd (im + i);
-        _mm_store_sd (dst + i, _mm_sqrt_sd (r, _mm_add_sd (_mm_mul_sd (r, r), _mm_mul_sd (m, m))));
+        const auto r = loadAnySd (re + i), m = loadAnySd (im + i);
+        storeAnySd (dst + i, _mm_sqrt_sd (r, _mm_add_sd (_mm_mul_sd (r, r), _mm_mul_sd (m, m))));
     }
 }
 

@@ -4,6 +4,7 @@
 // Needs: SSE_NAME (name) defined, <immintrin.h> and the build's declarations included.
 
 #include "ThresholdBody.inl"
+#include "UnalignedAccess.h"
 
 namespace tavrin::kernels
 {
@@ -148,7 +149,7 @@ namespace
             store<dstAligned> (dst + i, apply<kind> (a, load<srcAligned> (src + i)));
             store<dstAligned> (dst + i + 4, apply<kind> (b, load<srcAligned> (src + i + 4)));
         }
-        void one (int i) const { dst[i] = apply<kind> (dst[i], src[i]); }
+        void one (int i) const { storeAny (dst + i, apply<kind> (loadAny (dst + i), loadAny (src + i))); }
     };
 
     // srcDst (op) value; past 1 MiB of floats every pass prefetches with the non-temporal hint
@@ -168,7 +169,7 @@ namespace
             store<dstAligned> (dst + i, apply<kind> (load<dstAligned> (dst + i), v));
             store<dstAligned> (dst + i + 4, apply<kind> (load<dstAligned> (dst + i + 4), v));
         }
-        void one (int i) const { dst[i] = apply<kind> (dst[i], value); }
+        void one (int i) const { storeAny (dst + i, apply<kind> (loadAny (dst + i), value)); }
     };
 
     template <Binary kind>
@@ -257,12 +258,12 @@ namespace
         Lanes b { _mm_set1_ps (1.0f) }, a { _mm_set1_ps (1.0f) };
         for (int k = 0; k < n; ++k)
         {
-            b.f[k] = divisor[k];
-            a.f[k] = dividend[k];
+            b.f[k] = loadAny (divisor + k);
+            a.f[k] = loadAny (dividend + k);
         }
         const Lanes q { divBlock4 (b.v, a.v, zeroSeen) };
         for (int k = 0; k < n; ++k)
-            dst[k] = q.f[k];
+            storeAny (dst + k, q.f[k]);
     }
 } // namespace
 
@@ -374,7 +375,7 @@ KernelStatus SSE_NAME (vecAddProduct) (const float* src1, const float* src2, flo
         return status::badSize;
 
     // Product rounded, then the sum, in the vector and the scalar parts alike.
-    auto one = [=] (int i) { srcDst[i] = src1[i] * src2[i] + srcDst[i]; };
+    auto one = [=] (int i) { storeAny (srcDst + i, loadAny (src1 + i) * loadAny (src2 + i) + loadAny (srcDst + i)); };
     const auto address = reinterpret_cast<uintptr_t> (srcDst);
     const int head = int (((16 - (address & 15)) & 15) / 4);
     if ((address & 3) != 0 || len < head + 8)
@@ -480,10 +481,10 @@ int SSE_NAME (vecDivConstByVec) (const float* divisor, const float* valuePointer
     {
         Lanes b { _mm_set1_ps (1.0f) };
         for (int k = 0; k < n; ++k)
-            b.f[k] = divisor[i + k];
+            b.f[k] = loadAny (divisor + (i + k));
         const Lanes q { divBlock4 (b.v, a, zeroSeen) };
         for (int k = 0; k < n; ++k)
-            dst[i + k] = q.f[k];
+            storeAny (dst + (i + k), q.f[k]);
         i += n;
     };
     const auto any = reinterpret_cast<uintptr_t> (divisor) | reinterpret_cast<uintptr_t> (dst);

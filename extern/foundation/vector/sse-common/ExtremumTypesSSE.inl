@@ -3,6 +3,8 @@
 // ExtremumKernels.h included. EXTREMUM_TEMPLATES_ONLY: only the bodies, for a build with entries of
 // its own (AVX).
 
+#include "UnalignedAccess.h"
+
 namespace tavrin::kernels
 {
 namespace
@@ -18,7 +20,7 @@ namespace
     template <bool greater>
     inline double extremeF64 (const double* src, int64_t len)
     {
-        auto m = _mm_set1_pd (src[0]);
+        auto m = _mm_set1_pd (loadAny (src));
         int64_t i = 0;
         if ((reinterpret_cast<uintptr_t> (src) & 15) >= 8)
             i = 1;
@@ -48,7 +50,7 @@ namespace
             i += 2;
         }
         if (i < len)
-            m = stepSd<greater> (m, _mm_load_sd (src + i));
+            m = stepSd<greater> (m, loadAnySd (src + i));
         // step (m1, m0): m1 kept, m0 the newcomer.
         return _mm_cvtsd_f64 (stepSd<greater> (_mm_unpackhi_pd (m, m), m));
     }
@@ -78,7 +80,7 @@ namespace
     {
         auto loadu = [] (const int16_t* p) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p)); };
         if (len == 1)
-            return src[0];
+            return loadAny (src);
         if (len < 4)
         {
             auto m = stepI16<greater> (load32 (src), load32 (src + len - 2));
@@ -147,7 +149,7 @@ namespace
         }
         auto m = stepPd<greater> (m0, m1);
         for (; i < len; ++i)
-            m = stepSd<greater> (m, _mm_load_sd (src + i));
+            m = stepSd<greater> (m, loadAnySd (src + i));
         const double best = _mm_cvtsd_f64 (stepSd<greater> (_mm_unpackhi_pd (m, m), m));
         int32_t p = 0;
         for (; p + 1 < len; p += 2)

@@ -3,6 +3,8 @@
 // SSE3 build's copy runs on SSE2-only processors too.
 // Needs: SSE_NAME (name) defined, <immintrin.h> and the build's declarations included.
 
+#include "UnalignedAccess.h"
+
 namespace tavrin::kernels
 {
 namespace
@@ -222,7 +224,7 @@ namespace
         alignas (16) float r[4], m[4], out[4];
         for (int64_t k = 0; k < 4; ++k)
         {
-            r[k] = re[k < rest ? k : 0];
+            r[k] = loadAny (re + (k < rest ? k : 0));
             m[k] = im[k < rest ? k : 0];
         }
         _mm_store_ps (out, group (_mm_load_ps (r), _mm_load_ps (m)));
@@ -243,8 +245,8 @@ namespace
     template <bool greater>
     inline void everyOne (const float* src, float* srcDst, int i)
     {
-        const auto s = _mm_load_ss (src + i);
-        _mm_store_ss (srcDst + i, takeWhere<greater> (s, _mm_load_ss (srcDst + i)));
+        const auto s = loadAnySs (src + i);
+        storeAnySs (srcDst + i, takeWhere<greater> (s, loadAnySs (srcDst + i)));
     }
 
     template <bool greater, bool srcAligned>
@@ -291,7 +293,7 @@ void SSE_NAME (cplxMagnitudeKernel) (const float* src, float* dst, int64_t len)
     int64_t i = 0;
     if ((reinterpret_cast<uintptr_t> (dst) & 3) == 0)
         for (; i < len && ! isAligned16 (dst + i); ++i)
-            dst[i] = magnitudeOne (src[2 * i], src[2 * i + 1]);
+            storeAny (dst + i, magnitudeOne (loadAny (src + (2 * i)), loadAny (src + (2 * i + 1))));
 
     const int64_t end = i + ((len - i) & ~int64_t (7));
     if (! isAligned16 (dst + i))
@@ -308,15 +310,15 @@ void SSE_NAME (cplxMagnitudeKernel) (const float* src, float* dst, int64_t len)
         for (int64_t k = 0; k < 8; ++k)
         {
             const int64_t e = i + (k < rest ? k : rest - 1);
-            in[2 * k] = src[2 * e];
-            in[2 * k + 1] = src[2 * e + 1];
+            in[2 * k] = loadAny (src + (2 * e));
+            in[2 * k + 1] = loadAny (src + (2 * e + 1));
         }
         __m128 m0, m1;
         magnitudeGroup (_mm_load_ps (in), _mm_load_ps (in + 4), _mm_load_ps (in + 8), _mm_load_ps (in + 12), m0, m1);
         _mm_store_ps (out, m0);
         _mm_store_ps (out + 4, m1);
         for (int64_t k = 0; k < rest; ++k)
-            dst[i + k] = out[k];
+            storeAny (dst + (i + k), out[k]);
     }
 }
 
@@ -339,10 +341,10 @@ void SSE_NAME (cplxPhaseKernel) (const float* src, float* dst, int64_t len)
     {
         alignas (16) float in[8] = { 1, 1, 1, 1, 1, 1, 1, 1 }, out[4];
         for (int64_t k = 0; k < 2 * rest; ++k)
-            in[k] = src[2 * i + k];
+            in[k] = loadAny (src + (2 * i + k));
         _mm_store_ps (out, phaseGroup (_mm_load_ps (in), _mm_load_ps (in + 4)));
         for (int64_t k = 0; k < rest; ++k)
-            dst[i + k] = out[k];
+            storeAny (dst + (i + k), out[k]);
     }
 
     restorePhaseFlags (before);
@@ -361,8 +363,8 @@ void SSE_NAME (cplxPhaseSplit) (const float* re, const float* im, float* dst, in
         alignas (16) float r[4] = { 1, 1, 1, 1 }, m[4] = { 1, 1, 1, 1 }, out[4];
         for (int64_t k = 0; k < rest; ++k)
         {
-            r[k] = re[i + k];
-            m[k] = im[i + k];
+            r[k] = loadAny (re + (i + k));
+            m[k] = loadAny (im + (i + k));
         }
         _mm_store_ps (out, phaseGroupSplit (_mm_load_ps (r), _mm_load_ps (m)));
         for (int64_t k = 0; k < rest; ++k)

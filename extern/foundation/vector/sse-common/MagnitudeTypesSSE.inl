@@ -5,6 +5,7 @@
 // Needs: SSE_NAME (name), <immintrin.h>, the build's declarations.
 
 #include "ScaledRoundingSSE.inl"
+#include "UnalignedAccess.h"
 
 namespace tavrin::kernels
 {
@@ -150,7 +151,7 @@ void SSE_NAME (cplxMagnitudeDouble) (const double* src, double* dst, int len)
     {
         const auto x = _mm_loadu_pd (src + 2 * k);
         const auto sq = _mm_mul_pd (x, x);
-        _mm_store_sd (dst + k, _mm_sqrt_sd (sq, _mm_add_sd (sq, _mm_unpackhi_pd (sq, sq))));
+        storeAnySd (dst + k, _mm_sqrt_sd (sq, _mm_add_sd (sq, _mm_unpackhi_pd (sq, sq))));
     };
     int64_t k = 0;
     if ((reinterpret_cast<uintptr_t> (dst) & 15) != 0)
@@ -169,8 +170,8 @@ void SSE_NAME (cplxMagnitudeDoubleSplit) (const double* re, const double* im, do
 {
     auto one = [re, im, dst] (int64_t k)
     {
-        const auto a = _mm_load_sd (re + k), b = _mm_load_sd (im + k);
-        _mm_store_sd (dst + k, _mm_sqrt_sd (a, _mm_add_sd (_mm_mul_sd (a, a), _mm_mul_sd (b, b))));
+        const auto a = loadAnySd (re + k), b = loadAnySd (im + k);
+        storeAnySd (dst + k, _mm_sqrt_sd (a, _mm_add_sd (_mm_mul_sd (a, a), _mm_mul_sd (b, b))));
     };
     int64_t k = 0;
     if ((reinterpret_cast<uintptr_t> (re) & 15) != 0 && len > 0)

@@ -10,6 +10,7 @@
 #endif
 
 #include "ScaledRoundingSSE.inl"
+#include "UnalignedAccess.h"
 
 namespace tavrin::kernels
 {
@@ -22,7 +23,7 @@ namespace
     inline __m128i load64 (const void* p) { return _mm_loadl_epi64 (static_cast<const __m128i*> (p)); }
 
     // Two floats into lanes 0 and 1, the others zero.
-    inline __m128 loadTwo (const float* p) { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))); }
+    inline __m128 loadTwo (const float* p) { return _mm_castpd_ps (loadAnySd (reinterpret_cast<const double*> (p))); }
 
     // Float reduction in the sum-of-squares shape: a head of up to 3 elements (as a pair and a
     // single) to a's 16-byte boundary when a is a multiple of 4 bytes and longer than the head,
@@ -53,7 +54,7 @@ namespace
                 }
                 if (i < h)
                 {
-                    add (acc0, _mm_load_ss (a + i), _mm_load_ss (b + i));
+                    add (acc0, loadAnySs (a + i), loadAnySs (b + i));
                     ++i;
                 }
             }
@@ -77,7 +78,7 @@ namespace
             i += 2;
         }
         if (i < len)
-            add (acc0, _mm_load_ss (a + i), _mm_load_ss (b + i));
+            add (acc0, loadAnySs (a + i), loadAnySs (b + i));
         alignas (16) float l[4];
         if (maximum)
         {
@@ -108,7 +109,7 @@ namespace
         int i = 0;
         if (offsetIn16 (a) == 8)
         {
-            add (acc0, _mm_load_sd (a), _mm_load_sd (b));
+            add (acc0, loadAnySd (a), loadAnySd (b));
             i = 1;
         }
         const bool alignedLoads = isAligned16 (a + i);
@@ -125,7 +126,7 @@ namespace
             i += 2;
         }
         if (i < len)
-            add (acc0, _mm_load_sd (a + i), _mm_load_sd (b + i));
+            add (acc0, loadAnySd (a + i), loadAnySd (b + i));
         if (maximum)
         {
             if (_mm_movemask_pd (nan) != 0)
@@ -193,7 +194,7 @@ extern "C"
 {
 void SSE_NAME (vecNormInfI16) (const int16_t* src, int len, uint32_t* out)
 {
-    auto lo = _mm_set1_epi16 (src[0]), hi = lo;
+    auto lo = _mm_set1_epi16 (loadAny (src)), hi = lo;
     int i = 0;
     for (; len - i >= 16; i += 16)
     {
@@ -212,8 +213,8 @@ void SSE_NAME (vecNormInfI16) (const int16_t* src, int len, uint32_t* out)
     }
     for (; i < len; ++i)
     {
-        smallest = src[i] < smallest ? src[i] : smallest;
-        largest = src[i] > largest ? src[i] : largest;
+        smallest = loadAny (src + i) < smallest ? loadAny (src + i) : smallest;
+        largest = loadAny (src + i) > largest ? loadAny (src + i) : largest;
     }
     const uint32_t a = uint32_t (smallest < 0 ? -smallest : smallest), b = uint32_t (largest < 0 ? -largest : largest);
     *out = a > b ? a : b;
@@ -235,7 +236,7 @@ void SSE_NAME (vecNormL1I16) (const int16_t* src, int len, int32_t* out)
     }
     uint32_t sum = sumLanes32 (acc);
     for (; i < len; ++i)
-        sum += uint32_t (src[i] < 0 ? -int32_t (src[i]) : int32_t (src[i]));
+        sum += uint32_t (loadAny (src + i) < 0 ? -int32_t (loadAny (src + i)) : int32_t (loadAny (src + i)));
     *out = int32_t (sum);
     SSE_BODY_END();
 }
@@ -254,7 +255,7 @@ void SSE_NAME (vecSumSquaresI16) (const int16_t* src, int len, int64_t* out)
     }
     int64_t sum = sum64 (acc);
     for (; i < len; ++i)
-        sum += int64_t (int32_t (src[i]) * int32_t (src[i]));
+        sum += int64_t (int32_t (loadAny (src + i)) * int32_t (loadAny (src + i)));
     *out = sum;
     SSE_BODY_END();
 }
@@ -275,7 +276,7 @@ void SSE_NAME (vecDiffNormInfI16) (const int16_t* src1, const int16_t* src2, int
         largest = l[k] > largest ? l[k] : largest;
     for (; i < len; ++i)
     {
-        const uint32_t d = absoluteDifference (src1[i], src2[i]);
+        const uint32_t d = absoluteDifference (loadAny (src1 + i), loadAny (src2 + i));
         largest = d > largest ? d : largest;
     }
     *out = int64_t (largest);
@@ -303,7 +304,7 @@ void SSE_NAME (vecDiffNormL1I16) (const int16_t* src1, const int16_t* src2, int 
     }
     int64_t sum = sum64 (total);
     for (; i < len; ++i)
-        sum += int64_t (absoluteDifference (src1[i], src2[i]));
+        sum += int64_t (absoluteDifference (loadAny (src1 + i), loadAny (src2 + i)));
     *out = sum;
     SSE_BODY_END();
 }
@@ -325,7 +326,7 @@ void SSE_NAME (vecDiffSumSquaresI16) (const int16_t* src1, const int16_t* src2, 
     int64_t sum = sum64 (acc);
     for (; i < len; ++i)
     {
-        const uint64_t d = absoluteDifference (src1[i], src2[i]);
+        const uint64_t d = absoluteDifference (loadAny (src1 + i), loadAny (src2 + i));
         sum += int64_t (d * d);
     }
     *out = sum;
@@ -533,7 +534,7 @@ void SSE_NAME (vecDotProductF64) (const double* src1, const double* src2, int le
         i += 2;
     }
     if (i < len)
-        acc0 = _mm_add_sd (acc0, _mm_mul_sd (_mm_load_sd (src1 + i), _mm_load_sd (src2 + i)));
+        acc0 = _mm_add_sd (acc0, _mm_mul_sd (loadAnySd (src1 + i), loadAnySd (src2 + i)));
     const auto s = _mm_add_pd (acc0, acc1);
     *out = _mm_cvtsd_f64 (_mm_add_sd (s, _mm_unpackhi_pd (s, s)));
 }
@@ -697,7 +698,7 @@ void SSE_NAME (vecDotProductI16) (const int16_t* src1, const int16_t* src2, int 
     int i = 0;
     if ((reinterpret_cast<uintptr_t> (src1) & 1) == 0)
         for (; i < len && ! isAligned16 (src1 + i); ++i)
-            sum += productI16 (src1[i], src2[i]);
+            sum += productI16 (loadAny (src1 + i), loadAny (src2 + i));
     const bool aligned = isAligned16 (src1 + i);
     auto acc = _mm_setzero_si128();
     int64_t lowered = 0;
@@ -709,7 +710,7 @@ void SSE_NAME (vecDotProductI16) (const int16_t* src1, const int16_t* src2, int 
     }
     sum += sum64 (acc) + lowered;
     for (; i < len; ++i)
-        sum += productI16 (src1[i], src2[i]);
+        sum += productI16 (loadAny (src1 + i), loadAny (src2 + i));
     *out = sum;
 }
 
@@ -739,7 +740,7 @@ void SSE_NAME (vecDotProductI16Unaligned) (const int16_t* src1, const int16_t* s
     }
     int64_t sum = sum64 (acc) + lowered;
     for (; i < len; ++i)
-        sum += productI16 (src1[i], src2[i]);
+        sum += productI16 (loadAny (src1 + i), loadAny (src2 + i));
     *out = sum;
 }
 
@@ -760,8 +761,8 @@ void SSE_NAME (vecCplxDotProductI16) (const int16_t* src1, const int16_t* src2, 
     _mm_store_si128 (reinterpret_cast<__m128i*> (l), acc);
     for (; k < len; ++k)
     {
-        l[0] += productI16 (src1[k], src2[2 * k]);
-        l[1] += productI16 (src1[k], src2[2 * k + 1]);
+        l[0] += productI16 (loadAny (src1 + k), loadAny (src2 + (2 * k)));
+        l[1] += productI16 (loadAny (src1 + k), loadAny (src2 + (2 * k + 1)));
     }
     out[0] = l[0];
     out[1] = l[1];
@@ -789,8 +790,8 @@ void SSE_NAME (cplxDotProductI16) (const int16_t* src1, const int16_t* src2, int
     int64_t re = d[0] - d[1], im = c[0] + c[1];
     for (; k < len; ++k)
     {
-        re += productI16 (src1[2 * k], src2[2 * k]) - productI16 (src1[2 * k + 1], src2[2 * k + 1]);
-        im += productI16 (src1[2 * k], src2[2 * k + 1]) + productI16 (src1[2 * k + 1], src2[2 * k]);
+        re += productI16 (loadAny (src1 + (2 * k)), loadAny (src2 + (2 * k))) - productI16 (loadAny (src1 + (2 * k + 1)), loadAny (src2 + (2 * k + 1)));
+        im += productI16 (loadAny (src1 + (2 * k)), loadAny (src2 + (2 * k + 1))) + productI16 (loadAny (src1 + (2 * k + 1)), loadAny (src2 + (2 * k)));
     }
     out[0] = re;
     out[1] = im;

@@ -6,6 +6,7 @@
 // REDUCTION_REALIGN: the dot product realigns src1 with palignr (SSSE3 and up).
 
 #include "SumFloatBlockSSE.inl"
+#include "UnalignedAccess.h"
 
 namespace tavrin::kernels
 {
@@ -95,7 +96,7 @@ namespace
     template <bool greater>
     inline float extremeValue (const float* src, int64_t len)
     {
-        auto m = _mm_set1_ps (src[0]);
+        auto m = _mm_set1_ps (loadAny (src));
         int64_t i = 0;
         auto foldAndFinish = [&] (__m128 v, int64_t from)
         {
@@ -103,7 +104,7 @@ namespace
             const auto c = stepOne<greater> (_mm_shuffle_ps (v, v, 1), _mm_shuffle_ps (v, v, 3));
             auto r = stepOne<greater> (a, c);
             for (int64_t k = from; k < len; ++k)
-                r = stepOne<greater> (r, _mm_load_ss (src + k));
+                r = stepOne<greater> (r, loadAnySs (src + k));
             return _mm_cvtss_f32 (r);
         };
         if (! multipleOf4 (src))
@@ -113,7 +114,7 @@ namespace
             return foldAndFinish (m, i);
         }
         for (; i < len && ! aligned16 (src + i); ++i)
-            m = stepOne<greater> (m, _mm_load_ss (src + i));
+            m = stepOne<greater> (m, loadAnySs (src + i));
         if (i == len)
             return _mm_cvtss_f32 (m);
         if (addressMod (src + i, 32) == 16)
@@ -121,7 +122,7 @@ namespace
             if (len - i < 4)
             {
                 for (; i < len; ++i)
-                    m = stepOne<greater> (m, _mm_load_ss (src + i));
+                    m = stepOne<greater> (m, loadAnySs (src + i));
                 return _mm_cvtss_f32 (m);
             }
             m = stepVec<greater> (m, _mm_load_ps (src + i));
@@ -179,7 +180,7 @@ namespace
     template <bool greater>
     inline void extremeIndex (const float* src, int len, float* value, int* index)
     {
-        float m = src[0];
+        float m = loadAny (src);
         int64_t p = 0, i = 1;
         if (len >= 34 && multipleOf4 (src))
         {
@@ -202,8 +203,8 @@ namespace
             i += whole;
         }
         for (; i < len; ++i)
-            if (better (greater, src[i], m))
-                m = src[i], p = i;
+            if (better (greater, loadAny (src + i), m))
+                m = loadAny (src + i), p = i;
         *value = m;
         if (index != nullptr)
             *index = int (p);
@@ -216,11 +217,11 @@ namespace
         int i = 0;
         for (; len - i >= 2; i += 2)
         {
-            even += a[i] * b[i];
-            odd += a[i + 1] * b[i + 1];
+            even += loadAny (a + i) * loadAny (b + i);
+            odd += loadAny (a + (i + 1)) * loadAny (b + (i + 1));
         }
         if (i < len)
-            odd += a[i] * b[i];
+            odd += loadAny (a + i) * loadAny (b + i);
         return odd + even;
     }
 
@@ -242,7 +243,7 @@ namespace
 
     inline void dotOne (const float* a, const float* b, int i, DotSums& acc)
     {
-        acc.a0 = _mm_add_ss (acc.a0, _mm_mul_ss (_mm_load_ss (a + i), _mm_load_ss (b + i)));
+        acc.a0 = _mm_add_ss (acc.a0, _mm_mul_ss (loadAnySs (a + i), loadAnySs (b + i)));
     }
 
     // Products one at a time into lane 0 until b is 16-byte aligned (or the array ends).
@@ -330,9 +331,9 @@ void SSE_NAME (packedMulKernel) (const float* src, float* srcDst, uint32_t pairs
     for (; k < pairs; ++k)
     {
         const float a = src[2 * size_t (k)], b = src[2 * size_t (k) + 1];
-        const float c = srcDst[2 * size_t (k)], d = srcDst[2 * size_t (k) + 1];
-        srcDst[2 * size_t (k)] = a * c - b * d;
-        srcDst[2 * size_t (k) + 1] = b * c + a * d;
+        const float c = loadAny (srcDst + (2 * size_t (k))), d = loadAny (srcDst + (2 * size_t (k) + 1));
+        storeAny (srcDst + (2 * size_t (k)), a * c - b * d);
+        storeAny (srcDst + (2 * size_t (k) + 1), b * c + a * d);
     }
 }
 
@@ -342,11 +343,11 @@ KernelStatus SSE_NAME (packedMul) (const float* src, float* srcDst, int len)
         return status::nullPointer;
     if (len <= 0)
         return status::badSize;
-    srcDst[0] *= src[0];
+    storeAny (srcDst, loadAny (srcDst) * loadAny (src));
     int first = 1;
     if ((len & 1) == 0)
     {
-        srcDst[1] *= src[1];
+        storeAny (srcDst + 1, loadAny (srcDst + 1) * loadAny (src + 1));
         first = 2;
     }
     if (const auto pairs = uint32_t (len - first) / 2; pairs > 0)
@@ -416,11 +417,11 @@ void SSE_NAME (vecSumDouble) (const float* src, int64_t len, double* sum)
     }
     if (len - i >= 2)
     {
-        a0 = _mm_add_pd (a0, _mm_set_pd (double (src[i + 1]), double (src[i])));
+        a0 = _mm_add_pd (a0, _mm_set_pd (double (loadAny (src + (i + 1))), double (loadAny (src + i))));
         i += 2;
     }
     if (i < len)
-        a0 = _mm_add_sd (a0, _mm_set_sd (double (src[i])));
+        a0 = _mm_add_sd (a0, _mm_set_sd (double (loadAny (src + i))));
     *sum = lowPlusHigh (_mm_add_pd (a0, a1));
 }
 
@@ -448,12 +449,12 @@ KernelStatus SSE_NAME (vecMean) (const float* src, int len, float* mean, int hin
 // does not change with the shift.
 void SSE_NAME (vecStdDevBlocked) (const float* src, int len, float* stdDev)
 {
-    const float shift = src[0];
+    const float shift = loadAny (src);
     auto s = _mm_setzero_pd(), q = s;
     int64_t i = 0;
     const int64_t h = multipleOf4 (src) ? sumHead (src, len) : len;
     for (; i < h; ++i)
-        addWidened (src[i] - shift, s, q);
+        addWidened (loadAny (src + i) - shift, s, q);
     const auto k = _mm_set1_ps (shift);
     while (i < len)
     {
@@ -525,13 +526,13 @@ void SSE_NAME (vecStdDevDouble) (const float* src, int len, float* stdDev)
     }
     if (len - i >= 2)
     {
-        const auto d = _mm_set_pd (double (src[i + 1]), double (src[i]));
+        const auto d = _mm_set_pd (double (loadAny (src + (i + 1))), double (loadAny (src + i)));
         s0 = _mm_add_pd (s0, d);
         q0 = _mm_add_pd (q0, _mm_mul_pd (d, d));
         i += 2;
     }
     if (i < len)
-        addWidened (src[i], s0, q0);
+        addWidened (loadAny (src + i), s0, q0);
     *stdDev = stdDevFinish (lowPlusHigh (s0), lowPlusHigh (q0), len);
 }
 
@@ -677,7 +678,7 @@ void SSE_NAME (vecSumSquaresF32) (const float* src, int len, float* sum)
             }
             if (i < h)
             {
-                const auto x = _mm_load_ss (src + i);
+                const auto x = loadAnySs (src + i);
                 acc0 = _mm_add_ss (acc0, _mm_mul_ss (x, x));
                 ++i;
             }
@@ -705,7 +706,7 @@ void SSE_NAME (vecSumSquaresF32) (const float* src, int len, float* sum)
     }
     if (i < len)
     {
-        const auto x = _mm_load_ss (src + i);
+        const auto x = loadAnySs (src + i);
         acc0 = _mm_add_ss (acc0, _mm_mul_ss (x, x));
     }
     *sum = laneSum (_mm_add_ps (acc0, acc1));

@@ -3,6 +3,8 @@
 // comparison mask is set: a vector test on SSE4.1, the sign bits as an integer on SSE3) and
 // SSE_PREFETCH_ALIGNED (whether the fully aligned square-root loop prefetches).
 
+#include "UnalignedAccess.h"
+
 namespace tavrin::kernels
 {
 namespace
@@ -48,8 +50,8 @@ namespace
 
     inline bool exactOne (const float* src, float* dst)
     {
-        const float x = *src;
-        _mm_store_ss (dst, _mm_sqrt_ss (_mm_set_ss (x)));
+        const float x = loadAny (src);
+        storeAnySs (dst, _mm_sqrt_ss (_mm_set_ss (x)));
         return x < 0.0f;
     }
 
@@ -123,7 +125,7 @@ namespace
     void absBody (const float* src, float* dst, int len)
     {
         const auto mask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        auto one = [&] (int i) { _mm_store_ss (dst + i, _mm_and_ps (_mm_load_ss (src + i), mask)); };
+        auto one = [&] (int i) { storeAnySs (dst + i, _mm_and_ps (loadAnySs (src + i), mask)); };
         int i = 0;
         for (; i < len && (reinterpret_cast<uintptr_t> (dst + i) & 15) >= 4; ++i)
             one (i);

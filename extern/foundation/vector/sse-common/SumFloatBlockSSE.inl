@@ -2,6 +2,8 @@
 // each build's own translation unit, where it stays local.
 // Needs: <immintrin.h>.
 
+#include "UnalignedAccess.h"
+
 namespace tavrin::kernels
 {
 namespace
@@ -31,12 +33,12 @@ namespace
         _mm_store_ps (l, s);
         if (n - i >= 2)
         {
-            l[0] += src[i];
-            l[1] += src[i + 1];
+            l[0] += loadAny (src + i);
+            l[1] += loadAny (src + (i + 1));
             i += 2;
         }
         if (n - i == 1)
-            l[0] += src[i];
+            l[0] += loadAny (src + i);
         even = l[0] + l[2];
         odd = l[1] + l[3];
     }

@@ -5,6 +5,7 @@
 
 #include "ScaledRoundingSSE.inl"
 #include "SumFloatBlockSSE.inl"
+#include "UnalignedAccess.h"
 
 namespace tavrin::kernels
 {
@@ -35,7 +36,7 @@ namespace
             int64_t blockEven = int64_t (le[0]) + le[1] + le[2] + le[3];
             int64_t blockOdd = int64_t (lo[0]) + lo[1] + lo[2] + lo[3];
             for (; i < end; ++i)
-                ((i & 1) == 0 ? blockEven : blockOdd) += src[i];
+                ((i & 1) == 0 ? blockEven : blockOdd) += loadAny (src + i);
             even += double (blockEven);
             odd += double (blockOdd);
         }
@@ -71,7 +72,7 @@ namespace
         _mm_store_si128 (reinterpret_cast<__m128i*> (lq), q);
         uint64_t squares = lq[0] + lq[1];
         for (; i < len; ++i)
-            squares += uint64_t (int64_t (src[i]) * src[i]);
+            squares += uint64_t (int64_t (loadAny (src + i)) * loadAny (src + i));
 
         const double n = len, sd = double (sum), qd = double (squares);
         double v = n * qd - sd * sd;
@@ -103,7 +104,7 @@ void SSE_NAME (vecSumF64) (const double* src, int count, double* sum)
     int i = 0;
     if (offset16 (src) >= 8)
     {
-        a0 = _mm_set_sd (src[0]);
+        a0 = _mm_set_sd (loadAny (src));
         i = 1;
     }
     for (; count - i >= 8; i += 8)
@@ -126,7 +127,7 @@ void SSE_NAME (vecSumF64) (const double* src, int count, double* sum)
         i += 2;
     }
     if (i < count)
-        a0 = _mm_add_sd (a0, _mm_set_sd (src[i]));
+        a0 = _mm_add_sd (a0, _mm_set_sd (loadAny (src + i)));
     *sum = highOf (a0) + lowOf (a0);
 }
 
@@ -156,7 +157,7 @@ void SSE_NAME (cplxSumBlocked) (const float* src, int count, double* sum)
     double parts[2] = { 0, 0 };
     const int64_t h = floatHead (src, n);
     for (int64_t j = 0; j < h; ++j)
-        parts[j & 1] += double (src[j]);
+        parts[j & 1] += double (loadAny (src + j));
     const bool alignedLoads = (reinterpret_cast<uintptr_t> (src) & 3) == 0;
     const int evenPart = int (h & 1);
     for (int64_t i = h; i < n;)
@@ -180,7 +181,7 @@ void SSE_NAME (cplxSumBlocked) (const float* src, int count, double* sum)
 void SSE_NAME (cplxSumDouble) (const float* src, int64_t count, double* sum)
 {
     auto p0 = _mm_setzero_pd(), p1 = p0, p2 = p0, p3 = p0;
-    auto value = [src] (int64_t k) { return _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (src + 2 * k)))); };
+    auto value = [src] (int64_t k) { return _mm_cvtps_pd (_mm_castpd_ps (loadAnySd (reinterpret_cast<const double*> (src + 2 * k)))); };
     int64_t k = 0;
     if (count >= 4)
     {
@@ -214,7 +215,7 @@ void SSE_NAME (cplxSumF64) (const double* src, int count, double* sum)
     const bool shifted = offset16 (src) >= 8;
     const double* pairs = shifted ? src + 1 : src;
     const int64_t n = shifted ? int64_t (count) - 1 : count;
-    auto a0 = shifted ? _mm_setr_pd (0.0, src[0]) : _mm_setzero_pd();
+    auto a0 = shifted ? _mm_setr_pd (0.0, loadAny (src)) : _mm_setzero_pd();
     int64_t k = 0;
     if (offset16 (pairs) == 0)
     {
@@ -236,7 +237,7 @@ void SSE_NAME (cplxSumF64) (const double* src, int count, double* sum)
     if (shifted)
     {
         sum[0] = highOf (a0);
-        sum[1] = lowOf (a0) + src[2 * int64_t (count) - 1];
+        sum[1] = lowOf (a0) + loadAny (src + (2 * int64_t (count) - 1));
     }
     else
     {
@@ -251,7 +252,7 @@ void SSE_NAME (vecStdDevF64) (const double* src, int count, double* result)
     int i = 0;
     if (offset16 (src) >= 8)
     {
-        const auto x = _mm_set_sd (src[0]);
+        const auto x = _mm_set_sd (loadAny (src));
         s0 = x;
         q0 = _mm_mul_sd (x, x);
         i = 1;
@@ -285,7 +286,7 @@ void SSE_NAME (vecStdDevF64) (const double* src, int count, double* result)
     }
     if (i < count)
     {
-        const auto x = _mm_set_sd (src[i]);
+        const auto x = _mm_set_sd (loadAny (src + i));
         s0 = _mm_add_sd (s0, x);
         q0 = _mm_add_sd (q0, _mm_mul_sd (x, x));
     }

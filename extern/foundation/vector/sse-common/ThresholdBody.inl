@@ -2,6 +2,8 @@
 // translation unit, where it stays local). src and dst may be the same array; every element is
 // written. Keep (x) is the per-build choice of comparison: cmple (level, x) keeps x when
 // level <= x (NaN fails it and becomes value); cmplt (level, x) replaces x when level < x (NaN stays).
+#include "UnalignedAccess.h"
+
 namespace
 {
 enum class Threshold
@@ -28,7 +30,7 @@ inline __m128 thresholdStep (__m128 x, __m128 level, __m128 value)
 template <Threshold kind>
 inline void thresholdOne (const float* src, float* dst, __m128 level, __m128 value)
 {
-    _mm_store_ss (dst, thresholdStep<kind> (_mm_load_ss (src), level, value));
+    tavrin::kernels::storeAnySs (dst, thresholdStep<kind> (tavrin::kernels::loadAnySs (src), level, value));
 }
 
 // Shape C: one at a time until dst mod 16 is below 4, passes of 8 (aligned or not), then 4, 2, 1.

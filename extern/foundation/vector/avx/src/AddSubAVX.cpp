@@ -1,6 +1,7 @@
 #include "foundation/vector/AddSubKernels.h"
 
 #include <immintrin.h>
+#include "UnalignedAccess.h"
 
 // Three-operand addition and subtraction, AVX build: a head to dst's 32-byte boundary, then blocks of
 // 8 floats in VEX-encoded 128-bit operations, then the rest; no streaming stores.
@@ -33,7 +34,7 @@ namespace
             }
         }
         for (; i < n; ++i)
-            d[i] = one (a[i], b[i]);
+            storeAny (d + i, one (loadAny (a + i), loadAny (b + i)));
         return status::ok;
     }
 

@@ -1,6 +1,7 @@
 #include "foundation/vector/VectorKernelsAVX.h"
 
 #include <immintrin.h>
+#include "UnalignedAccess.h"
 
 // Multiply-add, division and square root of the AVX build: shape D (masked or padded 8-element head
 // and tail) for the first two, shape C for the square root.
@@ -78,12 +79,12 @@ namespace
             scratch[i] = 1.0f;
         for (int i = 0; i < n; ++i)
         {
-            scratch[i] = divisor[i];
-            scratch[8 + i] = dividend[i];
+            scratch[i] = loadAny (divisor + i);
+            scratch[8 + i] = loadAny (dividend + i);
         }
         _mm256_store_ps (scratch, divGroup (_mm256_load_ps (scratch), _mm256_load_ps (scratch + 8), zeroSeen));
         for (int i = 0; i < n; ++i)
-            dst[i] = scratch[i];
+            storeAny (dst + i, scratch[i]);
     }
 
     // Bits 0-4 of MXCSR are the invalid, denormal, divide-by-zero, overflow and underflow flags, bit 5
@@ -110,8 +111,8 @@ namespace
 
     inline bool exactOne (const float* src, float* dst)
     {
-        const float x = *src;
-        _mm_store_ss (dst, _mm_sqrt_ss (_mm_set_ss (x)));
+        const float x = loadAny (src);
+        storeAnySs (dst, _mm_sqrt_ss (_mm_set_ss (x)));
         return x < 0.0f;
     }
 

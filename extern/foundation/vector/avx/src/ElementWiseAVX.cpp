@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include "ThresholdBody.inl"
+#include "UnalignedAccess.h"
 
 // Element-wise kernels of the AVX build.
 namespace tavrin::kernels
@@ -91,7 +92,7 @@ namespace
             _mm256_store_ps (dst + i, apply<kind> (a, loadHalves (src + i)));
             _mm256_store_ps (dst + i + 8, apply<kind> (b, loadHalves (src + i + 8)));
         }
-        void one (int i) const { dst[i] = apply<kind> (dst[i], src[i]); }
+        void one (int i) const { storeAny (dst + i, apply<kind> (loadAny (dst + i), loadAny (src + i))); }
     };
 
     // srcDst[i] = srcDst[i] (op) value.
@@ -106,7 +107,7 @@ namespace
             _mm256_store_ps (dst + i, apply<kind> (_mm256_load_ps (dst + i), v));
             _mm256_store_ps (dst + i + 8, apply<kind> (_mm256_load_ps (dst + i + 8), v));
         }
-        void one (int i) const { dst[i] = apply<kind> (dst[i], value); }
+        void one (int i) const { storeAny (dst + i, apply<kind> (loadAny (dst + i), value)); }
     };
 
     struct Absolute
@@ -118,7 +119,7 @@ namespace
             _mm256_store_ps (dst + i, _mm256_and_ps (_mm256_load_ps (dst + i), mask));
             _mm256_store_ps (dst + i + 8, _mm256_and_ps (_mm256_load_ps (dst + i + 8), mask));
         }
-        void one (int i) const { dst[i] = clearSign (dst[i]); }
+        void one (int i) const { storeAny (dst + i, clearSign (loadAny (dst + i))); }
     };
 
     // Only the elements above level are stored (masked stores); the others are left unwritten.
@@ -136,8 +137,8 @@ namespace
         }
         void one (int i) const
         {
-            if (level < dst[i])
-                dst[i] = value;
+            if (level < loadAny (dst + i))
+                storeAny (dst + i, value);
         }
     };
 

@@ -6,6 +6,7 @@
 
 #define EXTREMUM_TEMPLATES_ONLY
 #include "ExtremumTypesSSE.inl"
+#include "UnalignedAccess.h"
 
 // The AVX build's value-only extremes of doubles and 16-bit integers, VEX-encoded 128-bit code.
 namespace tavrin::kernels
@@ -17,7 +18,7 @@ namespace
     template <bool greater>
     inline double extremeF64Wide (const double* src, int len)
     {
-        auto m = _mm_set1_pd (src[0]);
+        auto m = _mm_set1_pd (loadAny (src));
         int i = 0;
         if ((reinterpret_cast<uintptr_t> (src) & 15) == 8 && len >= 2)
             i = 1;
@@ -46,7 +47,7 @@ namespace
             i += 2;
         }
         if (i < len)
-            m = stepSd<greater> (m, _mm_load_sd (src + i));
+            m = stepSd<greater> (m, loadAnySd (src + i));
         return _mm_cvtsd_f64 (stepSd<greater> (_mm_unpackhi_pd (m, m), m));
     }
 } // namespace

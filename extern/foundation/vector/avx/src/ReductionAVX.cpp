@@ -8,6 +8,7 @@
 #define REDUCTION_WIDE_SUMS
 #define REDUCTION_REALIGN
 #include "ReductionSSE.inl"
+#include "UnalignedAccess.h"
 
 // The AVX build's own sums (blocks of 8192 in 8-lane float accumulators), standard deviation and
 // 8-lane position search.
@@ -103,7 +104,7 @@ namespace
                 i += 2;
             }
             if (n - i == 1)
-                addLow (_mm_load_ss (p + i), _mm_castsi128_ps (_mm_set_epi32 (0, 0, 0, -1)));
+                addLow (loadAnySs (p + i), _mm_castsi128_ps (_mm_set_epi32 (0, 0, 0, -1)));
         }
     };
 
@@ -114,7 +115,7 @@ namespace
         q = 0;
         for (int64_t i = 0; i < len; ++i)
         {
-            const double x = double (src[i]) - shift;
+            const double x = double (loadAny (src + i)) - shift;
             s += x;
             q += x * x;
         }
@@ -220,7 +221,7 @@ namespace
     template <bool greater>
     inline void extremeIndexWide (const float* src, int len, float* value, int* index)
     {
-        WideSearch<greater> search { src[0] };
+        WideSearch<greater> search { loadAny (src) };
         const bool alignedLoads = multipleOf4 (src);
         const int64_t h = alignedLoads ? head32 (src) : 0;
         // The first chunk starts with the masked head of the elements before the 32-byte boundary.
@@ -266,7 +267,7 @@ void vecSumDouble_AVX (const float* src, int len, double* sum)
     if (! multipleOf4 (src) || len < p + 8)
     {
         for (int64_t i = 0; i < len; ++i)
-            total += double (src[i]);
+            total += double (loadAny (src + i));
         *sum = total;
         return;
     }
@@ -337,7 +338,7 @@ void vecStdDevBlocked_AVX (const float* src, int len, float* stdDev)
     double s, q;
     if (! multipleOf4 (src))
     {
-        doubleScan (src, len, src[0], s, q);
+        doubleScan (src, len, loadAny (src), s, q);
         *stdDev = stdDevFinish (s, q, len);
         return;
     }
@@ -376,7 +377,7 @@ void vecStdDevDouble_AVX (const float* src, int len, float* stdDev)
     double s = 0, q = 0;
     if (! multipleOf4 (src))
     {
-        doubleScan (src, len, src[0], s, q);
+        doubleScan (src, len, loadAny (src), s, q);
         *stdDev = stdDevFinish (s, q, len);
         return;
     }
