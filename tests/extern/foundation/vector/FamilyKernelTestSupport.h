@@ -106,9 +106,10 @@ inline __int128 roundedQuotient (__int128 n, __int128 d)
 // n 2^-scale / d rounded exactly, for scales whose shifts fit in 127 bits.
 inline __int128 roundedScaledQuotient (__int128 n, __int128 d, int scale)
 {
+    // products, not shifts: either operand may be negative
     if (scale >= 0)
-        return roundedQuotient (n, d << scale);
-    return roundedQuotient (n << -scale, d);
+        return roundedQuotient (n, d * (__int128 (1) << scale));
+    return roundedQuotient (n * (__int128 (1) << -scale), d);
 }
 
 template <typename T>

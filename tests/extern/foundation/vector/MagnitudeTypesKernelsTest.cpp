@@ -46,9 +46,9 @@ int16_t scaledMagnitudeOracle (int16_t re, int16_t im, int sf)
     }
     else
     {
-        const int a = -sf;
-        if (a > 20)
+        if (sf < -20) // before negating: sf may be INT_MIN
             return s == 0 ? 0 : 32767;
+        const int a = -sf;
         const u128 n = s << (2 * a);
         k = isqrt (n);
         if (n > k * k + k)
