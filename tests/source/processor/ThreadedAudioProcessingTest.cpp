@@ -175,7 +175,11 @@ TEST (ThreadedAudioProcessing, WaitModeDeliversTheWholeStreamInOrder)
     {
         constexpr int blockSize = 256;
         Worker worker;
-        worker.prepare (makeConfiguration (blockSize, 4096 + 1 + 4096));
+        auto configuration = makeConfiguration (blockSize, 4096 + 1 + 4096);
+        // This test is about what arrives, not how fast: a worker starved of the processor for a
+        // second (a loaded machine, a sanitizer build) must not count as a stall here.
+        configuration.waitTimeoutMs = 20000;
+        worker.prepare (std::move (configuration));
 
         int64_t pushed = 0;
         int64_t pulled = 0;
