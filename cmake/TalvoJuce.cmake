@@ -44,3 +44,11 @@ target_compile_definitions(talvo_juce PUBLIC
     JUCE_PLUGINHOST_VST3=1
     JUCE_MODAL_LOOPS_PERMITTED=1)
 set_target_properties(talvo_juce PROPERTIES EXCLUDE_FROM_ALL ON)
+
+# JUCE 7.0.5's GIF decoder reads two bytes before its buffer when it starts a data block
+# (GIFLoader::getCode, juce_GIFLoader.cpp); it decodes JUCE's built-in mouse cursors, so every UI test
+# reaches it. UBSan's bounds check is off for that one module of JUCE, in the sanitizer build only.
+if(TALVO_SANITIZE STREQUAL "address")
+    set_source_files_properties("${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp"
+        PROPERTIES COMPILE_OPTIONS "-fno-sanitize=bounds")
+endif()
