@@ -34,8 +34,8 @@ ORT_DIR = os.path.join(REPO, "third_party", "onnxruntime")
 
 
 def load_model(path):
-    model = SeparationNet()
     state = torch.load(path, map_location="cpu")
+    model = SeparationNet(**state.get("config", {}))
     model.load_state_dict(state["model"])
     model.eval()
     return model

@@ -42,7 +42,7 @@ def band_of_bin():
 
 
 class Block(nn.Module):
-    def __init__(self):
+    def __init__(self, ffn_dim=0):
         super().__init__()
         self.norm_t = nn.LayerNorm(HIDDEN)
         self.gru = nn.GRU(HIDDEN, HIDDEN)
@@ -52,12 +52,24 @@ class Block(nn.Module):
         self.chan = nn.Linear(HIDDEN, HIDDEN)
         nn.init.zeros_(self.chan.weight)
         nn.init.zeros_(self.chan.bias)
+        self.ffn_dim = ffn_dim
+        if ffn_dim:
+            # per-band feed-forward layer; its output starts at zero so the block starts as
+            # the identity there
+            self.norm_c = nn.LayerNorm(HIDDEN)
+            self.ffn_in = nn.Linear(HIDDEN, ffn_dim)
+            self.ffn_out = nn.Linear(ffn_dim, HIDDEN)
+            nn.init.zeros_(self.ffn_out.weight)
+            nn.init.zeros_(self.ffn_out.bias)
 
     def mix(self, z):
-        # z [..., 128, 64]: cross-band linear map, then a channel map
+        # z [..., 128, 64]: cross-band linear map, then a channel map (and the feed-forward layer)
         u = self.norm_f(z)
         u = torch.matmul(self.band_mix, u) + self.band_bias
-        return z + self.chan(F.gelu(u))
+        z = z + self.chan(F.gelu(u))
+        if self.ffn_dim:
+            z = z + self.ffn_out(F.gelu(self.ffn_in(self.norm_c(z))))
+        return z
 
     def forward_seq(self, z, h0=None):
         # z [B, T, 128, 64]
@@ -81,8 +93,9 @@ class Block(nn.Module):
 
 
 class SeparationNet(nn.Module):
-    def __init__(self, enc_dim=40, head_dim=32):
+    def __init__(self, enc_dim=40, head_dim=32, ffn_dim=0):
         super().__init__()
+        self.config = {"enc_dim": enc_dim, "head_dim": head_dim, "ffn_dim": ffn_dim}
         self.register_buffer("band_index", band_of_bin(), persistent=False)
         self.enc_w = nn.ParameterList()
         self.enc_b = nn.ParameterList()
@@ -93,7 +106,7 @@ class SeparationNet(nn.Module):
         self.enc_level = nn.Linear(1, enc_dim)
         self.enc_proj = nn.Linear(enc_dim, HIDDEN)
         self.enc_norm = nn.LayerNorm(HIDDEN)
-        self.blocks = nn.ModuleList(Block() for _ in range(NUM_BLOCKS))
+        self.blocks = nn.ModuleList(Block(ffn_dim) for _ in range(NUM_BLOCKS))
         self.dec_norm = nn.LayerNorm(HIDDEN)
         self.dec_band = nn.Linear(HIDDEN, head_dim)
         self.dec_bin = nn.Linear(NUM_FEATURES, head_dim)
@@ -185,6 +198,32 @@ class SeparationNet(nn.Module):
             states.append(h)
         out = self.decode(z, feats, flat).reshape(1, 16, 1, BINS)
         return (out, *states)
+
+
+def widen(state, old, new, seed=0):
+    """Maps the weights of a network with config `old` onto the wider config `new` so that the
+    wider network computes the same function: new encoder and decoder units get small random
+    input weights and zero output weights, new feed-forward layers a zero output."""
+    g = torch.Generator().manual_seed(seed)
+    net = SeparationNet(**new)
+    out = net.state_dict()
+    for k, v in state.items():
+        w = out[k]
+        if tuple(v.shape) == tuple(w.shape):
+            out[k] = v.clone()
+            continue
+        grown = w.clone()
+        if k.startswith("enc_proj.weight") or k == "dec_out.weight":
+            grown.zero_()  # only the old inputs feed the old outputs
+        elif k == "dec_hidden.weight":
+            grown[:v.shape[0]] = 0  # old outputs see only old inputs
+        elif k == "dec_pos":
+            grown = 0.02 * torch.randn(w.shape, generator=g)
+        elif k.endswith("bias") or k.startswith("enc_b"):
+            grown.zero_()
+        grown[tuple(slice(0, n) for n in v.shape)] = v
+        out[k] = grown
+    return out
 
 
 def count_parameters(model):

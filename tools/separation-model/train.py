@@ -33,7 +33,7 @@ sys.path.insert(0, HERE)
 
 import augment  # noqa: E402
 import framing  # noqa: E402
-from model import SeparationNet, count_parameters  # noqa: E402
+from model import SeparationNet, count_parameters, widen  # noqa: E402
 
 WORK = os.path.join(HERE, "work")
 
@@ -243,7 +243,11 @@ def main():
     ap.add_argument("--save-every", type=int, default=50)
     ap.add_argument("--ckpt", default=os.path.join(WORK, "ckpt"))
     ap.add_argument("--split", default="train", help="training songs (work/data/SPLIT)")
-    ap.add_argument("--init", help="weights to start from when there is no checkpoint yet")
+    ap.add_argument("--init", help="weights to start from when there is no checkpoint yet (a narrower "
+                    "network's weights are widened so that the wider network starts as the same function)")
+    ap.add_argument("--enc-dim", type=int, default=40, help="band encoder width (a new run only)")
+    ap.add_argument("--head-dim", type=int, default=32, help="per-bin decoder width (a new run only)")
+    ap.add_argument("--ffn-dim", type=int, default=0, help="per-band feed-forward width in each block, 0: none (a new run only)")
     ap.add_argument("--augment", type=float, default=0.0, help="augmentation strength (0 = none)")
     ap.add_argument("--warmup", type=int, default=100)
     ap.add_argument("--loaders", type=int, default=2, help="batch-building processes (0: in the trainer)")
@@ -284,19 +288,26 @@ def run(args):
     # the first 20 songs of the split are held out for the validation print-out
     bank = SongBank(args.split, first=20)
     valid = SongBank(args.split, last=20)
-    model = SeparationNet()
-    opt = torch.optim.AdamW(model.parameters(), lr=args.lr, weight_decay=1e-4)
+    config = {"enc_dim": args.enc_dim, "head_dim": args.head_dim, "ffn_dim": args.ffn_dim}
     step = 0
     last = os.path.join(args.ckpt, "last.pt")
-    if os.path.exists(last):
-        state = torch.load(last)
+    state = torch.load(last) if os.path.exists(last) else None
+    if state is not None:
+        config = state.get("config", SeparationNet().config)  # a run keeps its network
+    model = SeparationNet(**config)
+    opt = torch.optim.AdamW(model.parameters(), lr=args.lr, weight_decay=1e-4)
+    if state is not None:
         model.load_state_dict(state["model"])
         opt.load_state_dict(state["opt"])
         step = state["step"]
         print("resumed at step %d" % step, flush=True)
     elif args.init:
-        model.load_state_dict(torch.load(args.init)["model"])
-        print("starting from the weights of %s" % args.init, flush=True)
+        init = torch.load(args.init)
+        old = init.get("config", SeparationNet().config)
+        weights = init["model"] if old == config else widen(init["model"], old, config, seed=args.seed)
+        model.load_state_dict(weights)
+        print("starting from the weights of %s%s" % (args.init, "" if old == config else " (widened)"), flush=True)
+    print("network: %s" % config, flush=True)
     print("parameters: %d, songs: %d" % (count_parameters(model), len(bank)), flush=True)
 
     t0 = time.time()
@@ -338,15 +349,16 @@ def run(args):
             print("step %d  %.0f s  lr %.2e  loss %.4f  sdr v/b/d/o %.2f %.2f %.2f %.2f" %
                   ((step, time.time() - t0, lr_at(step, args.steps, args.lr, args.extend, args.warmup)) + tuple(running)), flush=True)
         if step % args.save_every == 0 or step == total_steps:
-            torch.save({"model": model.state_dict(), "opt": opt.state_dict(), "step": step},
-                       last + ".tmp")
+            torch.save({"model": model.state_dict(), "opt": opt.state_dict(), "step": step,
+                        "config": config}, last + ".tmp")
             os.replace(last + ".tmp", last)
         if step % 200 == 0 or step == total_steps:
             vs = validate(model, valid, args)
             print("valid step %d  sdr v/b/d/o %s  mean %.2f" %
                   (step, " ".join("%.2f" % s for s in vs.tolist()), vs.mean().item()), flush=True)
     if lead:
-        torch.save({"model": model.state_dict(), "step": step}, os.path.join(args.ckpt, "final.pt"))
+        torch.save({"model": model.state_dict(), "step": step, "config": config},
+                   os.path.join(args.ckpt, "final.pt"))
         print("done", flush=True)
 
 
