@@ -1,3 +1,4 @@
+#include "TestProcessor.h"
 #include "UiTestHarness.h"
 
 #include "ui-toolkit/tvrLookAndFeel.h"
@@ -19,26 +20,6 @@ namespace
         }
     };
 
-    struct SilentProcessor : public juce::AudioProcessor
-    {
-        const juce::String getName() const override { return "Silent"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    };
-
     struct Editor : public juce::AudioProcessorEditor
     {
         explicit Editor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) {}
@@ -47,7 +28,7 @@ namespace
 
     TEST_F (ComboBoxPopupDisplayTest, AComboBoxInAnEditorOpensItsMenuInALayerThatGoesWithTheMenu)
     {
-        SilentProcessor processor;
+        TestProcessor processor;
         tvrLookAndFeel lf;
         Editor editor (processor);
         juce::Component inner;
