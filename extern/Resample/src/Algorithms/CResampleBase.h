@@ -127,22 +127,10 @@ protected:
         const int step = job.tableStep;
         const int64_t leftEnd = int64_t (tableSize) * positionsPerEntry;
         const int64_t rightEnd = leftEnd - positionsPerEntry;
-
-        const auto position = int64_t ((job.startTime + double (k) * job.step) * 32768.0);
-        const auto base = position >> 15;
-        const auto leftPhase = position & 0x7FFF;
-        const auto rightPhase = (-position) & 0x7FFF;
-
-        const auto leftStart = (leftPhase * step) >> 15;
-        auto rightStart = (rightPhase * step) >> 15;
-        if (rightPhase == 0)
-            rightStart += step;
-
-        auto numLeft = leftStart < leftEnd ? (leftEnd - 1 - leftStart) / step + 1 : int64_t (0);
-        auto numRight = rightStart < rightEnd ? (rightEnd - 1 - rightStart) / step + 1 : int64_t (0);
-        numLeft = std::clamp<int64_t> (numLeft, 0, base - job.lowestFrame + 1);
-        numRight = std::clamp<int64_t> (numRight, 0, job.endFrame - base - 1);
-        return { base, leftStart, rightStart, numLeft, numRight };
+        const auto [base, leftStart, rightStart] = wingStarts (job, k);
+        return withinFrames (job, base, leftStart, rightStart,
+                             leftStart < leftEnd ? (leftEnd - 1 - leftStart) / step + 1 : int64_t (0),
+                             rightStart < rightEnd ? (rightEnd - 1 - rightStart) / step + 1 : int64_t (0));
     }
 
     // The quotients and remainders behind wingsFor's tap counts at one table step, so that a job's
@@ -167,6 +155,22 @@ protected:
     // wingsFor with the tap counts taken from counts (tapCountsFor (job.tableStep)): the same wings.
     Wings wingsFor (const FilterJob& job, int k, const TapCounts& counts) const
     {
+        const auto [base, leftStart, rightStart] = wingStarts (job, k);
+        return withinFrames (job, base, leftStart, rightStart,
+                             counts.leftQuotient + (leftStart <= counts.leftRemainder ? 1 : 0),
+                             counts.rightQuotient + (rightStart <= counts.rightRemainder ? 1 : 0));
+    }
+
+    // Output k's frame and each wing's first table position.
+    struct WingStarts
+    {
+        int64_t base;
+        int64_t leftStart;
+        int64_t rightStart;
+    };
+
+    static WingStarts wingStarts (const FilterJob& job, int k)
+    {
         const int step = job.tableStep;
         const auto position = int64_t ((job.startTime + double (k) * job.step) * 32768.0);
         const auto base = position >> 15;
@@ -177,12 +181,15 @@ protected:
         auto rightStart = (rightPhase * step) >> 15;
         if (rightPhase == 0)
             rightStart += step;
+        return { base, leftStart, rightStart };
+    }
 
-        auto numLeft = counts.leftQuotient + (leftStart <= counts.leftRemainder ? 1 : 0);
-        auto numRight = counts.rightQuotient + (rightStart <= counts.rightRemainder ? 1 : 0);
-        numLeft = std::clamp<int64_t> (numLeft, 0, base - job.lowestFrame + 1);
-        numRight = std::clamp<int64_t> (numRight, 0, job.endFrame - base - 1);
-        return { base, leftStart, rightStart, numLeft, numRight };
+    // The wings with their tap counts kept inside the job's frames.
+    static Wings withinFrames (const FilterJob& job, int64_t base, int64_t leftStart, int64_t rightStart,
+                               int64_t numLeft, int64_t numRight)
+    {
+        return { base, leftStart, rightStart, std::clamp<int64_t> (numLeft, 0, base - job.lowestFrame + 1),
+                 std::clamp<int64_t> (numRight, 0, job.endFrame - base - 1) };
     }
 
     // One call of process split around its filtering, so that instances in lockstep can share it:
