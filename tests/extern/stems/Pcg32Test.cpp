@@ -67,19 +67,23 @@ TEST (Pcg32, DitherThroughTheUniformDistributionKeepsItsShapeAndLevel)
     EXPECT_NEAR (std::sqrt (sumOfSquares / numPairs) / (scale / std::sqrt (6.0)), 1.0, 0.005);
 }
 
+namespace
+{
+// A generator that gives one word, again and again: a distribution's result for that word.
+struct Replay
+{
+    using result_type = std::uint32_t;
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return 0xffffffffu; }
+    result_type word;
+    result_type operator()() const { return word; }
+};
+} // namespace
+
 // A float on [0, 1) from a 32-bit word is the same function of the word whichever generator made it.
 TEST (Pcg32, TheUniformDistributionMapsItsWordsAsItDoesTheMersenneTwisters)
 {
     // Both generators replayed word by word through a one-word generator.
-    struct Replay
-    {
-        using result_type = std::uint32_t;
-        static constexpr result_type min() { return 0; }
-        static constexpr result_type max() { return 0xffffffffu; }
-        result_type word;
-        result_type operator()() const { return word; }
-    };
-
     std::mt19937 twister;
     std::uniform_real_distribution<float> uniform (0.0f, 1.0f);
     for (int i = 0; i < 10000; ++i)
@@ -102,15 +106,6 @@ TEST (Pcg32, TheUniformDistributionMapsItsWordsAsItDoesTheMersenneTwisters)
 // rounding's step changes), and a million of the generator's.
 TEST (Pcg32, UniformFloatIsTheDistributionsFloatForEachWord)
 {
-    struct Replay
-    {
-        using result_type = std::uint32_t;
-        static constexpr result_type min() { return 0; }
-        static constexpr result_type max() { return 0xffffffffu; }
-        result_type word;
-        result_type operator()() const { return word; }
-    };
-
     std::uniform_real_distribution<float> uniform (0.0f, 1.0f);
     auto check = [&uniform] (std::uint32_t word)
     {
