@@ -200,10 +200,10 @@ class SeparationNet(nn.Module):
         return (out, *states)
 
 
-def widen(state, old, new, seed=0):
-    """Maps the weights of a network with config `old` onto the wider config `new` so that the
-    wider network computes the same function: new encoder and decoder units get small random
-    input weights and zero output weights, new feed-forward layers a zero output."""
+def widen(state, new, seed=0):
+    """Maps a narrower network's weights (its widths are their shapes) onto the wider config `new`
+    so that the wider network computes the same function: new encoder and decoder units get small
+    random input weights and zero output weights, new feed-forward layers a zero output."""
     g = torch.Generator().manual_seed(seed)
     net = SeparationNet(**new)
     out = net.state_dict()

@@ -304,7 +304,7 @@ def run(args):
     elif args.init:
         init = torch.load(args.init)
         old = init.get("config", SeparationNet().config)
-        weights = init["model"] if old == config else widen(init["model"], old, config, seed=args.seed)
+        weights = init["model"] if old == config else widen(init["model"], config, seed=args.seed)
         model.load_state_dict(weights)
         print("starting from the weights of %s%s" % (args.init, "" if old == config else " (widened)"), flush=True)
     print("network: %s" % config, flush=True)
