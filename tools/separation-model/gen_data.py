@@ -9,7 +9,8 @@ run resumes where it stopped.
     /usr/bin/python3 gen_data.py --split train --seed 5 --count 1500 --seconds 12
 
 The split's name chooses its sound sources (sources.py): "eval-other..." splits use only the
-held-out sources, every other split the training sources.
+held-out sources, "train-synth" the training sources with bass and other parts mostly played by
+procedural instruments (synth.py), every other split the training sources.
 """
 
 import argparse

@@ -22,6 +22,7 @@ from midi import MidiFile, TICKS_PER_BEAT
 import drumkit
 import fluid
 import sources
+import synth
 
 SR = 44100
 warnings.filterwarnings("ignore", category=scipy.io.wavfile.WavFileWarning)
@@ -645,6 +646,15 @@ def make_song(seed_tuple, seconds, split="train"):
     offset = int(rng.uniform(0, 2.0) * SR)
     total = offset + n
 
+    def melodic(mid, name, sf):
+        """A bass or other part through the soundfont, or (with the pool's chance) procedural instruments."""
+        if pool.get("synth", 0.0) and rng.random() < pool["synth"]:
+            x = synth.render(mid.events, mid.bpm, TICKS_PER_BEAT, np.random.default_rng(int(rng.integers(2 ** 32))))
+            if rng.random() < 0.6:
+                x = synth_reverb(rng, x, rng.uniform(0.3, 2.0), rng.uniform(0.05, 0.35))
+            return x, "synth"
+        return render_midi(mid, wd, name, reverb, sf), os.path.basename(sf)
+
     def fit(x):
         x = x[:, offset:offset + n]
         if x.shape[1] < n:
@@ -694,9 +704,7 @@ def make_song(seed_tuple, seconds, split="train"):
 
         mid = MidiFile(song.bpm)
         compose_bass(song, mid)
-        sf = soundfont()
-        info["bass"] = os.path.basename(sf)
-        bass = render_midi(mid, wd, "bass", reverb, sf)
+        bass, info["bass"] = melodic(mid, "bass", soundfont())
         if rng.random() < 0.55:
             drums, info["drums"] = render_kit_drums(song, rng, pool, total)
         else:
@@ -707,9 +715,7 @@ def make_song(seed_tuple, seconds, split="train"):
             drums = render_midi(mid, wd, "drums", reverb, sf)
         mid = MidiFile(song.bpm)
         info["other"] = compose_other(song, mid, with_lead=rng.random() < 0.35)
-        sf = soundfont()
-        info["other_soundfont"] = os.path.basename(sf)
-        other = render_midi(mid, wd, "other", reverb, sf)
+        other, info["other_soundfont"] = melodic(mid, "other", soundfont())
 
     stems = [fit(vocals), fit(bass), fit(drums), fit(other)]
     # mix balance: each stem at a random level relative to the others

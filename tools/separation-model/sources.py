@@ -43,11 +43,16 @@ POOLS = {
     },
 }
 POOLS["eval"] = POOLS["train"]
+# the training sources, with bass and other parts played by procedural instruments (synth.py)
+# instead of a soundfont six times in ten
+POOLS["train-synth"] = dict(POOLS["train"], synth=0.6)
 
 # which pool each split uses
 def pool_for(split):
     if split.startswith("eval-other"):
         return POOLS["eval-other"]
+    if split == "train-synth":
+        return POOLS["train-synth"]
     return POOLS["train"]
 
 

@@ -39,8 +39,9 @@ WORK = os.path.join(HERE, "work")
 
 
 class SongBank:
-    """All rendered songs of a split, memory-mapped: int16 [4, 2, n] each. With `first`,
-    songs with an index below it are left out (they serve validation)."""
+    """All rendered songs of one or more splits ("train,train-synth"), memory-mapped: int16
+    [4, 2, n] each. Songs of the first split with an index below `first` are left out (they
+    serve validation); with `last`, only the first split's songs below it are kept."""
 
     def __init__(self, split, first=0, last=None):
         self.split, self.first, self.last = split, first, last
@@ -49,9 +50,15 @@ class SongBank:
             raise SystemExit("no songs in work/data/%s: run gen_data.py first" % split)
 
     def reload(self):
-        files = sorted(glob.glob(os.path.join(WORK, "data", self.split, "song_*[0-9].npy")))
-        keep = [f for f in files if self.first <= int(os.path.basename(f)[5:10]) and
-                (self.last is None or int(os.path.basename(f)[5:10]) < self.last)]
+        splits = self.split.split(",")
+        keep = []
+        for k, name in enumerate(splits):
+            if k > 0 and self.last is not None:
+                break
+            files = sorted(glob.glob(os.path.join(WORK, "data", name, "song_*[0-9].npy")))
+            first = self.first if k == 0 else 0
+            keep += [f for f in files if first <= int(os.path.basename(f)[5:10]) and
+                     (self.last is None or int(os.path.basename(f)[5:10]) < self.last)]
         self.songs = [np.load(f, mmap_mode="r") for f in keep]
 
     def __len__(self):
@@ -242,7 +249,7 @@ def main():
     ap.add_argument("--threads", type=int, default=4)
     ap.add_argument("--save-every", type=int, default=50)
     ap.add_argument("--ckpt", default=os.path.join(WORK, "ckpt"))
-    ap.add_argument("--split", default="train", help="training songs (work/data/SPLIT)")
+    ap.add_argument("--split", default="train", help="training songs (work/data/SPLIT; several split by commas)")
     ap.add_argument("--init", help="weights to start from when there is no checkpoint yet (a narrower "
                     "network's weights are widened so that the wider network starts as the same function)")
     ap.add_argument("--enc-dim", type=int, default=40, help="band encoder width (a new run only)")
