@@ -173,7 +173,7 @@ def spectra(mix, stems, generator):
     return x, target
 
 
-def loss_fn(out, x, target):
+def loss_fn(out, x, target, sdr_weight=0.02):
     """out [B, K, 16, 2048] planes, x [B, K, 4, 2048] input planes, target complex [B, K, 4, 2, 2048]."""
     b, k = out.shape[:2]
     est_re = out[:, :, :8].reshape(b, k, 4, 2, -1)
@@ -190,7 +190,7 @@ def loss_fn(out, x, target):
     ref = (t_re ** 2 + t_im ** 2).sum(dim=(1, 3, 4))
     floor = 1e-3 * (mix_mag ** 2).sum(dim=(1, 2, 3)).view(b, 1) / 2
     sdr = 10 * torch.log10((ref + floor) / (err + floor))
-    total = l1.mean() + lmag.mean() - 0.02 * sdr.mean()
+    total = l1.mean() + lmag.mean() - sdr_weight * sdr.mean()
     return total, sdr.detach().mean(dim=0)
 
 
@@ -243,6 +243,8 @@ def main():
     ap.add_argument("--batch", type=int, default=16)
     ap.add_argument("--frames", type=int, default=64, help="frames per training sequence")
     ap.add_argument("--decode", type=int, default=16, help="frames per sequence that enter the loss")
+    ap.add_argument("--sdr-weight", type=float, default=0.02,
+                    help="weight of the per-stem spectral SDR (dB) subtracted from the L1 loss")
     ap.add_argument("--extend", type=int, default=300, help="steps of a second, half-rate cosine cycle")
     ap.add_argument("--lr", type=float, default=2e-3)
     ap.add_argument("--seed", type=int, default=1)
@@ -340,7 +342,7 @@ def run(args):
         for g in opt.param_groups:
             g["lr"] = lr_at(step, args.steps, args.lr, args.extend, args.warmup)
         out = model.forward_seq(x, frames)
-        loss, sdr = loss_fn(out, x[:, frames], target[:, frames])
+        loss, sdr = loss_fn(out, x[:, frames], target[:, frames], args.sdr_weight)
         opt.zero_grad()
         loss.backward()
         if world > 1:
