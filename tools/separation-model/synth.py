@@ -35,6 +35,11 @@ FAMILIES = {
 SUSTAINED = {2, 5, 6, 7, 8, 9, 10, 11}
 
 
+def _cycles(f0, bend, t):
+    """Running phase in cycles of a note at f0 with a pitch-bend factor (scalar or per sample)."""
+    return np.cumsum(f0 * bend * np.ones_like(t) / SR)
+
+
 def _adsr(n_on, n_total, a, d, s, r):
     """Amplitude envelope: attack a, decay d (s), sustain level s, release r after n_on samples."""
     t = np.arange(n_total) / SR
@@ -134,7 +139,7 @@ class Patch:
         out = np.zeros((2, len(t)), np.float32)
         for u in range(self.unison):
             cents = 0.0 if self.unison == 1 else self.detune * (2 * u / (self.unison - 1) - 1)
-            phase = np.cumsum(f0 * 2 ** (cents / 1200) * bend * np.ones_like(t) / SR) + rng.random()
+            phase = _cycles(f0 * 2 ** (cents / 1200), bend, t) + rng.random()
             idx = (phase % 1.0) * TABLE
             i0 = idx.astype(np.int64) % TABLE
             frac = (idx - np.floor(idx)).astype(np.float32)
@@ -152,14 +157,14 @@ class Patch:
         top = (0.45 * SR / f0 - 1) / max(self.ratio, 0.5) - 1
         idx0 = min(self.index, max(0.0, top))
         index = idx0 * (self.index_sus + (1 - self.index_sus) * np.exp(-t / self.index_decay))
-        phase = np.cumsum(f0 * bend * np.ones_like(t) / SR) * 2 * np.pi
+        phase = _cycles(f0, bend, t) * 2 * np.pi
         mod = np.sin(self.ratio * phase + rng.uniform(0, 6.3))
         if self.feedback:
             mod = np.sin(self.ratio * phase + self.feedback * mod)
         return np.sin(phase + index * mod).astype(np.float32)
 
     def _organ(self, rng, f0, bend, t):
-        phase = np.cumsum(f0 * bend * np.ones_like(t) / SR) * 2 * np.pi
+        phase = _cycles(f0, bend, t) * 2 * np.pi
         y = np.zeros(len(t))
         for r, level in zip(self.ratios, self.bars):
             if level > 0 and r * f0 < 0.45 * SR:
