@@ -8,7 +8,8 @@ import scipy.signal
 SR = 44100
 
 
-def _peaking(f0, gain_db, q):
+def peaking(f0, gain_db, q):
+    """Coefficients (b, a) of a peaking filter at f0 Hz."""
     a = 10 ** (gain_db / 40)
     w = 2 * np.pi * f0 / SR
     alpha = np.sin(w) / (2 * q)
@@ -36,7 +37,7 @@ def equalise(x, rng):
     for _ in range(int(rng.integers(1, 4))):
         kind = rng.random()
         if kind < 0.5:
-            b, a = _peaking(float(np.exp(rng.uniform(np.log(80), np.log(10000)))), float(rng.uniform(-8, 8)),
+            b, a = peaking(float(np.exp(rng.uniform(np.log(80), np.log(10000)))), float(rng.uniform(-8, 8)),
                             float(rng.uniform(0.5, 3)))
         else:
             b, a = _shelf(float(np.exp(rng.uniform(np.log(100), np.log(8000)))), float(rng.uniform(-9, 6)),

@@ -51,9 +51,7 @@ POOLS["train-synth"] = dict(POOLS["train"], synth=0.6)
 def pool_for(split):
     if split.startswith("eval-other"):
         return POOLS["eval-other"]
-    if split == "train-synth":
-        return POOLS["train-synth"]
-    return POOLS["train"]
+    return POOLS.get(split, POOLS["train"])
 
 
 def describe():

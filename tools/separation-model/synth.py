@@ -12,6 +12,8 @@ are honoured; reverb is left to the caller.
 import numpy as np
 from scipy.signal import lfilter
 
+from augment import peaking
+
 SR = 44100
 TABLE = 2048
 
@@ -200,12 +202,7 @@ def _eq(rng, x):
         f = np.exp(rng.uniform(np.log(80), np.log(8000)))
         gain = rng.uniform(-9, 9)
         q = rng.uniform(0.5, 3)
-        a_ = 10 ** (gain / 40)
-        w = 2 * np.pi * f / SR
-        alpha = np.sin(w) / (2 * q)
-        b = [1 + alpha * a_, -2 * np.cos(w), 1 - alpha * a_]
-        a = [1 + alpha / a_, -2 * np.cos(w), 1 - alpha / a_]
-        x = lfilter(np.array(b) / a[0], np.array(a) / a[0], x, axis=-1)
+        x = lfilter(*peaking(f, gain, q), x, axis=-1)
     return x
 
 
@@ -245,9 +242,8 @@ def render(events, bpm, ticks_per_beat, rng, tail_seconds=2.0):
         patch = patches[key]
         f0 = 440.0 * 2 ** ((pitch - 69) / 12)
         n_on = end - start
-        n_total = min(n - start, n_on + int(patch.release * 5 * SR) + 64)
-        if patch.family == "pluck":
-            n_total = min(n - start, n_on + int(0.4 * SR))
+        tail = int(0.4 * SR) if patch.family == "pluck" else int(patch.release * 5 * SR) + 64
+        n_total = min(n - start, n_on + tail)
         if n_total <= 0:
             continue
         v = patch.voice(rng, f0, min(n_on, n_total), n_total, vel)

@@ -57,8 +57,10 @@ class SongBank:
                 break
             files = sorted(glob.glob(os.path.join(WORK, "data", name, "song_*[0-9].npy")))
             first = self.first if k == 0 else 0
-            keep += [f for f in files if first <= int(os.path.basename(f)[5:10]) and
-                     (self.last is None or int(os.path.basename(f)[5:10]) < self.last)]
+            for f in files:
+                index = int(os.path.basename(f)[5:10])
+                if first <= index and (self.last is None or index < self.last):
+                    keep.append(f)
         self.songs = [np.load(f, mmap_mode="r") for f in keep]
 
     def __len__(self):
@@ -173,7 +175,7 @@ def spectra(mix, stems, generator):
     return x, target
 
 
-def loss_fn(out, x, target, sdr_weight=0.02):
+def loss_fn(out, x, target, sdr_weight):
     """out [B, K, 16, 2048] planes, x [B, K, 4, 2048] input planes, target complex [B, K, 4, 2, 2048]."""
     b, k = out.shape[:2]
     est_re = out[:, :, :8].reshape(b, k, 4, 2, -1)
@@ -218,7 +220,7 @@ def validate(model, bank, args):
             x, target = spectra(mix, stems, gen)
             frames = list(range(8, args.frames))
             out = model.forward_seq(x, frames)
-            _, sdr = loss_fn(out, x[:, frames], target[:, frames])
+            _, sdr = loss_fn(out, x[:, frames], target[:, frames], args.sdr_weight)
             sdrs.append(sdr)
     model.train()
     return torch.stack(sdrs).mean(dim=0)
