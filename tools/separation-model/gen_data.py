@@ -10,7 +10,9 @@ run resumes where it stopped.
 
 The split's name chooses its sound sources (sources.py): "eval-other..." splits use only the
 held-out sources, "train-synth" the training sources with bass and other parts mostly played by
-procedural instruments (synth.py), every other split the training sources.
+procedural instruments (synth.py), "train-fp" with every MIDI part played by the freepats patch
+set (timidity.py), "train-samp" with bass and other parts mostly played by the sampler
+(sampler.py), every other split the training sources.
 """
 
 import argparse

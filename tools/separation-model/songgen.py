@@ -3,9 +3,9 @@
 Stems: 0 vocals, 1 bass, 2 drums, 3 other. Every random choice comes from one
 numpy Generator seeded by (split seed, song index), so a song is reproducible.
 Instruments are rendered with FluidSynth and the General MIDI soundfonts of the
-split's source pool (sources.py), drums also through sampled Hydrogen kits; sung and
-spoken phrases come from espeak-ng, flite or festival voices, shifted onto the melody
-with vibrato and glides.
+split's source pool (sources.py) or with TiMidity++ and a GUS patch set, drums also
+through sampled Hydrogen kits; sung and spoken phrases come from espeak-ng, flite or
+festival voices, shifted onto the melody with vibrato and glides.
 """
 
 import os
@@ -21,8 +21,10 @@ import scipy.signal
 from midi import MidiFile, TICKS_PER_BEAT
 import drumkit
 import fluid
+import sampler
 import sources
 import synth
+import timidity
 
 SR = 44100
 warnings.filterwarnings("ignore", category=scipy.io.wavfile.WavFileWarning)
@@ -390,7 +392,10 @@ def compose_melody(song, centre, density=0.6):
 
 
 def render_midi(mid, workdir, name, reverb, soundfont):
-    """One part through libfluidsynth (fluid.py), the soundfont loaded once per process."""
+    """One part through libfluidsynth (fluid.py), the soundfont loaded once per process, or
+    through TiMidity++ (timidity.py) where the source is a patch set's configuration."""
+    if soundfont.endswith(".cfg"):
+        return timidity.render(mid.events, mid.bpm, TICKS_PER_BEAT, soundfont, reverb)
     return fluid.render(mid.events, mid.bpm, TICKS_PER_BEAT, soundfont, reverb)
 
 
@@ -647,12 +652,14 @@ def make_song(seed_tuple, seconds, split="train"):
     total = offset + n
 
     def melodic(mid, name, sf):
-        """A bass or other part through the soundfont, or (with the pool's chance) procedural instruments."""
-        if pool.get("synth", 0.0) and rng.random() < pool["synth"]:
-            x = synth.render(mid.events, mid.bpm, TICKS_PER_BEAT, np.random.default_rng(int(rng.integers(2 ** 32))))
-            if rng.random() < 0.6:
-                x = synth_reverb(rng, x, rng.uniform(0.3, 2.0), rng.uniform(0.05, 0.35))
-            return x, "synth"
+        """A bass or other part through the soundfont, or (with the pool's chances) procedural
+        instruments or the sampler."""
+        for key, engine in (("synth", synth), ("sampler", sampler)):
+            if pool.get(key, 0.0) and rng.random() < pool[key]:
+                x = engine.render(mid.events, mid.bpm, TICKS_PER_BEAT, np.random.default_rng(int(rng.integers(2 ** 32))))
+                if rng.random() < 0.6:
+                    x = synth_reverb(rng, x, rng.uniform(0.3, 2.0), rng.uniform(0.05, 0.35))
+                return x, key
         return render_midi(mid, wd, name, reverb, sf), os.path.basename(sf)
 
     def fit(x):

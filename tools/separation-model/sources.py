@@ -11,6 +11,7 @@ import os
 SF2 = "/usr/share/sounds/sf2"
 SF3 = "/usr/share/sounds/sf3"
 KITS = "/usr/share/hydrogen/data/drumkits"
+FREEPATS = "/etc/timidity/freepats.cfg"                      # freepats, timidity
 
 POOLS = {
     "train": {
@@ -46,6 +47,11 @@ POOLS["eval"] = POOLS["train"]
 # the training sources, with bass and other parts played by procedural instruments (synth.py)
 # instead of a soundfont six times in ten
 POOLS["train-synth"] = dict(POOLS["train"], synth=0.6)
+# the training sources, with every MIDI part played by the freepats patch set through TiMidity++
+POOLS["train-fp"] = dict(POOLS["train"], soundfonts=[FREEPATS])
+# the training sources, with bass and other parts played by the sampler over LMMS's and Sonic
+# Pi's recorded samples (sampler.py) six times in ten
+POOLS["train-samp"] = dict(POOLS["train"], sampler=0.6)
 
 # which pool each split uses
 def pool_for(split):

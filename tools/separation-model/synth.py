@@ -206,8 +206,9 @@ def _eq(rng, x):
     return x
 
 
-def render(events, bpm, ticks_per_beat, rng, tail_seconds=2.0):
-    """events: (tick, priority, MIDI bytes) as midi.MidiFile collects them -> float32 [2, n]."""
+def notes_of(events, bpm, ticks_per_beat, tail_seconds=2.0):
+    """The notes of a part's MIDI events: (n samples, [(channel, program, start, end, pitch,
+    velocity)], volume by channel, pan by channel)."""
     spt = 60.0 / bpm / ticks_per_beat * SR
     evs = sorted(events, key=lambda e: (e[0], e[1]))
     last = int(round(evs[-1][0] * spt)) if evs else 0
@@ -216,7 +217,7 @@ def render(events, bpm, ticks_per_beat, rng, tail_seconds=2.0):
     volume = {}
     pan = {}
     held = {}
-    notes = []  # (channel, program, start, end, pitch, velocity)
+    notes = []
     for tick, _, data in evs:
         kind, ch = data[0] & 0xF0, data[0] & 0x0F
         t = int(round(tick * spt))
@@ -231,7 +232,25 @@ def render(events, bpm, ticks_per_beat, rng, tail_seconds=2.0):
             pan[ch] = data[2]
         elif kind == 0xC0:
             program[ch] = data[1]
+    return n, notes, volume, pan
+
+
+def mix_parts(rng, parts, volume, pan, n):
+    """Each (channel, program) part equalised, levelled by its channel volume and panned."""
     out = np.zeros((2, n), np.float32)
+    for (ch, prog), part in parts.items():
+        part = _eq(rng, part)
+        rms = np.sqrt(np.mean(part ** 2)) + 1e-9
+        gain = (volume.get(ch, 100) / 127.0) ** 2 * 0.1 / rms
+        p = (pan.get(ch, 64) - 64) / 64.0
+        out[0] += part[0] * gain * np.sqrt(1 - p)
+        out[1] += part[1] * gain * np.sqrt(1 + p)
+    return out
+
+
+def render(events, bpm, ticks_per_beat, rng, tail_seconds=2.0):
+    """events: (tick, priority, MIDI bytes) as midi.MidiFile collects them -> float32 [2, n]."""
+    n, notes, volume, pan = notes_of(events, bpm, ticks_per_beat, tail_seconds)
     patches = {}
     parts = {}
     for ch, prog, start, end, pitch, vel in notes:
@@ -248,11 +267,4 @@ def render(events, bpm, ticks_per_beat, rng, tail_seconds=2.0):
             continue
         v = patch.voice(rng, f0, min(n_on, n_total), n_total, vel)
         parts[key][:, start:start + n_total] += v
-    for (ch, prog), part in parts.items():
-        part = _eq(rng, part)
-        rms = np.sqrt(np.mean(part ** 2)) + 1e-9
-        gain = (volume.get(ch, 100) / 127.0) ** 2 * 0.1 / rms
-        p = (pan.get(ch, 64) - 64) / 64.0
-        out[0] += part[0] * gain * np.sqrt(1 - p)
-        out[1] += part[1] * gain * np.sqrt(1 + p)
-    return out
+    return mix_parts(rng, parts, volume, pan, n)

@@ -1,0 +1,139 @@
+"""A one-sample-per-part sampler over recorded instrument samples (LMMS's and Sonic Pi's sample
+libraries), played from the MIDI events midi.MidiFile collects.
+
+Each channel gets one sample, a bass sample for the bass program group and another instrument's
+otherwise. The sample's root pitch is measured once; every note plays the sample from its onset,
+pitch-shifted by resampling (whole octaves band-limited, the rest interpolated), until the note
+ends and a release fades it. Volume, pan and a random equaliser as in synth.py.
+
+    out = sampler.render(mid.events, mid.bpm, TICKS_PER_BEAT, rng)   # float32 [2, n]
+"""
+
+import glob
+import os
+import subprocess
+
+import numpy as np
+from scipy.signal import resample_poly
+
+import synth
+
+SR = 44100
+LMMS = "/usr/share/lmms/samples"          # lmms-common
+SONIC_PI = "/usr/share/sonic-pi/samples"  # sonic-pi-samples
+
+
+def _files(patterns, exclude=()):
+    out = []
+    for p in patterns:
+        out += sorted(glob.glob(p))
+    return [f for f in out if not any(e in os.path.basename(f) for e in exclude)]
+
+
+BASS = _files([LMMS + "/basses/*.ogg", LMMS + "/instruments/bassslap*.ogg", SONIC_PI + "/bass_*.flac"])
+OTHER = _files([LMMS + "/instruments/*.ogg", LMMS + "/stringsnpads/*.ogg", SONIC_PI + "/guit_*.flac",
+                SONIC_PI + "/ambi_piano.flac", SONIC_PI + "/elec_bell.flac", SONIC_PI + "/elec_twang.flac",
+                SONIC_PI + "/elec_ping.flac", SONIC_PI + "/perc_bell*.flac"],
+               exclude=("bassslap", "harpsichord"))  # the harpsichord's file is in a format sox can't read
+
+_samples = {}
+
+
+def root_pitch(x, name=""):
+    """The MIDI pitch of a mono sample: the strongest autocorrelation peak past the first zero
+    crossing over the loudest 8192 samples; a pitch class in the file's name ("bass_drop_c")
+    corrects the measured pitch to the nearest pitch of that class. None if unpitched."""
+    frame = 8192
+    x = np.pad(x, (0, max(0, frame - len(x))))
+    energy = np.convolve(x ** 2, np.ones(1024), "valid")[::256]
+    i = int(np.argmax(energy)) * 256
+    seg = x[i:i + frame] if i + frame <= len(x) else x[-frame:]
+    seg = seg * np.hanning(frame)
+    ac = np.fft.irfft(np.abs(np.fft.rfft(seg, 2 * frame)) ** 2)[:frame // 2]
+    neg = np.nonzero(ac < 0)[0]
+    if not len(neg) or ac[0] <= 0:
+        return None
+    lag = int(neg[0]) + int(np.argmax(ac[neg[0]:]))
+    if ac[lag] < 0.3 * ac[0]:
+        return None
+    p = 69 + 12 * np.log2(SR / lag / 440.0)
+    stem = os.path.splitext(name)[0].split("_")[-1]
+    classes = {"c": 0, "d": 2, "e": 4, "f": 5, "g": 7, "a": 9, "b": 11}
+    if stem in classes:
+        return int(round((p - classes[stem]) / 12.0)) * 12 + classes[stem]
+    return int(round(p))
+
+
+def load(path):
+    """(float32 [2, n] from its onset, root MIDI pitch or None), decoded once per process."""
+    if path not in _samples:
+        r = subprocess.run(["sox", path, "-t", "f32", "-r", str(SR), "-c", "2", "-"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True)
+        x = np.frombuffer(r.stdout, np.float32).reshape(-1, 2).T.copy()
+        peak = np.max(np.abs(x)) + 1e-9
+        x /= peak
+        loud = np.nonzero(np.max(np.abs(x), axis=0) > 10 ** (-40 / 20))[0]
+        x = x[:, loud[0]:] if len(loud) else x
+        root = root_pitch(x.mean(axis=0), os.path.basename(path))
+        _samples[path] = {"x": x, "root": root, 0: x}
+    s = _samples[path]
+    return s["x"], s["root"]
+
+
+def _octave(path, k):
+    """The sample moved k octaves (k > 0 up): band-limited halving or doubling of its length."""
+    s = _samples[path]
+    if k not in s:
+        prev = _octave(path, k - 1 if k > 0 else k + 1)
+        s[k] = (resample_poly(prev, 1, 2, axis=1) if k > 0 else resample_poly(prev, 2, 1, axis=1)).astype(np.float32)
+    return s[k]
+
+
+def note(path, semitones, n_on, n_total, release):
+    """One note: the sample shifted by `semitones`, held for n_on samples, then released."""
+    k = int(np.round(semitones / 12.0))
+    k = max(-3, min(3, k))
+    x = _octave(path, k)
+    ratio = 2.0 ** ((semitones - 12 * k) / 12.0)
+    m = min(n_total, int((x.shape[1] - 1) / ratio))
+    if m <= 0:
+        return np.zeros((2, 0), np.float32)
+    pos = np.arange(m) * ratio
+    i = pos.astype(np.int64)
+    frac = (pos - i).astype(np.float32)
+    y = x[:, i] * (1 - frac) + x[:, i + 1] * frac
+    env = np.ones(m, np.float32)
+    fade_in = min(m, 44)
+    env[:fade_in] = np.linspace(0, 1, fade_in, endpoint=False)
+    if m > n_on:
+        t = np.arange(m - n_on) / SR
+        env[n_on:] = np.exp(-t * 6.9 / max(release, 1e-3))
+    return y * env
+
+
+def render(events, bpm, ticks_per_beat, rng, tail_seconds=2.0):
+    """events: (tick, priority, MIDI bytes) as midi.MidiFile collects them -> float32 [2, n]."""
+    n, notes, volume, pan = synth.notes_of(events, bpm, ticks_per_beat, tail_seconds)
+    chosen = {}
+    parts = {}
+    for ch, prog, start, end, pitch, vel in notes:
+        key = (ch, prog)
+        if key not in chosen:
+            pool = BASS if prog // 8 == 4 else OTHER
+            for _ in range(20):
+                path = str(rng.choice(pool))
+                if load(path)[1] is not None:
+                    break
+            chosen[key] = (path, rng.uniform(0.05, 0.6), rng.uniform(1.0, 2.0))
+            parts[key] = np.zeros((2, n), np.float32)
+        path, release, curve = chosen[key]
+        root = load(path)[1]
+        if root is None:
+            continue
+        n_on = end - start
+        n_total = min(n - start, n_on + int(release * SR))
+        if n_total <= 0:
+            continue
+        v = note(path, pitch - root, n_on, n_total, release) * (vel / 127.0) ** curve
+        parts[key][:, start:start + v.shape[1]] += v
+    return synth.mix_parts(rng, parts, volume, pan, n)
