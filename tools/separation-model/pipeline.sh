@@ -6,14 +6,17 @@
 # from the weights of the model shipped before it (commit 9498375) into work/ckpt-narrow/; the second
 # widens it to 64 and 64 (the new units start as the same function) and trains on into checkpoints/.
 # The committed checkpoint is the second stage's: with it in place the first stage is skipped and the
-# second resumes from it. The second stage ends with a half-rate cycle on the training songs
-# plus songs whose bass and other parts are mostly procedural instruments (split train-synth).
+# second resumes from it. The second stage ends with two half-rate cycles: the first on the training
+# songs plus songs whose bass and other parts are mostly procedural instruments (split train-synth),
+# the second with songs played by the freepats patch set and by the sampler added (train-fp, train-samp).
 set -e
 cd "$(dirname "$0")"
 mkdir -p work/logs
 PY=/usr/bin/python3
 $PY gen_data.py --split train --seed 5 --count 1600 --seconds 12 --workers 5 | tee work/logs/gen_data.log
 $PY gen_data.py --split train-synth --seed 8 --count 1000 --seconds 12 --workers 4 | tee -a work/logs/gen_data.log
+$PY gen_data.py --split train-fp --seed 9 --count 1000 --seconds 12 --workers 6 | tee -a work/logs/gen_data.log
+$PY gen_data.py --split train-samp --seed 10 --count 1000 --seconds 12 --workers 3 | tee -a work/logs/gen_data.log
 $PY gen_data.py --split eval --seed 2 --count 40 --seconds 12 | tee -a work/logs/gen_data.log
 $PY gen_data.py --split eval-other --seed 6 --count 40 --seconds 12 | tee -a work/logs/gen_data.log
 if [ ! -f checkpoints/last.pt ]; then
@@ -32,6 +35,9 @@ $PY train.py --split train --steps 1500 --extend 0 --lr 6e-4 --warmup 60 --augme
 # then a half-rate cycle of 1,400 steps with the procedural-instrument songs added
 $PY train.py --split train,train-synth --steps 1500 --extend 1400 --lr 6e-4 --warmup 60 --augment 1.0 --seed 11 --ranks 4 \
     --ckpt checkpoints --init work/ckpt-narrow/final.pt --enc-dim 64 --head-dim 64 | tee -a work/logs/train.log
+# then a restart at half the rate along a cycle of 1,800 steps with the freepats and sampler songs added
+$PY train.py --split train,train-synth,train-fp,train-samp --steps 2900 --extend 1800 --lr 6e-4 --warmup 60 --augment 1.0 \
+    --seed 17 --ranks 4 --ckpt checkpoints --enc-dim 64 --head-dim 64 | tee -a work/logs/train.log
 $PY export.py --ckpt checkpoints/last.pt | tee work/logs/export.log
 $PY evaluate.py --ckpt none --onnx ../../resources/separation-model.onnx --split eval-other | tee work/logs/evaluate.log
 $PY evaluate.py --ckpt none --onnx ../../resources/separation-model.onnx --split eval --no-clip | tee -a work/logs/evaluate.log
