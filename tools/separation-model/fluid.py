@@ -9,6 +9,8 @@ import ctypes.util
 
 import numpy as np
 
+from midi import part_length
+
 SR = 44100
 _lib = None
 _synths = {}
@@ -80,8 +82,7 @@ def render(events, bpm, ticks_per_beat, soundfont, reverb, tail_seconds=2.0):
     _write(lib, syn, SR, scratch, 0)
     spt = 60.0 / bpm / ticks_per_beat * SR
     evs = sorted(events, key=lambda e: (e[0], e[1]))
-    last = int(round(evs[-1][0] * spt)) if evs else 0
-    n = last + int(tail_seconds * SR)
+    n = part_length(events, bpm, ticks_per_beat, SR, tail_seconds)
     out = np.zeros((2, n), np.float32)
     pos = 0
     for tick, _, data in evs:

@@ -5,6 +5,12 @@ import struct
 TICKS_PER_BEAT = 480
 
 
+def part_length(events, bpm, ticks_per_beat, sr, tail_seconds):
+    """Samples a rendered part needs: up to its last event, then a tail."""
+    last = max((e[0] for e in events), default=0)
+    return int(round(last * 60.0 / bpm / ticks_per_beat * sr)) + int(tail_seconds * sr)
+
+
 def _vlq(value):
     out = [value & 0x7F]
     value >>= 7

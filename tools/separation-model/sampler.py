@@ -75,9 +75,9 @@ def load(path):
         loud = np.nonzero(np.max(np.abs(x), axis=0) > 10 ** (-40 / 20))[0]
         x = x[:, loud[0]:] if len(loud) else x
         root = root_pitch(x.mean(axis=0), os.path.basename(path))
-        _samples[path] = {"x": x, "root": root, 0: x}
+        _samples[path] = {"root": root, 0: x}
     s = _samples[path]
-    return s["x"], s["root"]
+    return s[0], s["root"]
 
 
 def _octave(path, k):

@@ -13,6 +13,7 @@ import numpy as np
 from scipy.signal import lfilter
 
 from augment import peaking
+from midi import part_length
 
 SR = 44100
 TABLE = 2048
@@ -211,8 +212,7 @@ def notes_of(events, bpm, ticks_per_beat, tail_seconds=2.0):
     velocity)], volume by channel, pan by channel)."""
     spt = 60.0 / bpm / ticks_per_beat * SR
     evs = sorted(events, key=lambda e: (e[0], e[1]))
-    last = int(round(evs[-1][0] * spt)) if evs else 0
-    n = last + int(tail_seconds * SR)
+    n = part_length(events, bpm, ticks_per_beat, SR, tail_seconds)
     program = {}
     volume = {}
     pan = {}

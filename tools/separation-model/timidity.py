@@ -12,7 +12,7 @@ import tempfile
 import numpy as np
 import scipy.io.wavfile
 
-from midi import MidiFile
+from midi import MidiFile, part_length
 
 SR = 44100
 _programs = {}
@@ -51,9 +51,7 @@ def render(events, bpm, ticks_per_beat, cfg, reverb, tail_seconds=2.0):
         if data[0] & 0xF0 == 0xC0 and data[0] & 0x0F != 9:
             data = bytes([data[0], nearest_program(data[1], have)])
         mid.events.append((tick, prio, data))
-    spt = 60.0 / bpm / ticks_per_beat * SR
-    last = max((e[0] for e in events), default=0)
-    n = int(round(last * spt)) + int(tail_seconds * SR)
+    n = part_length(events, bpm, ticks_per_beat, SR, tail_seconds)
     with tempfile.TemporaryDirectory(dir=os.environ.get("TMPDIR")) as wd:
         src, dst = os.path.join(wd, "part.mid"), os.path.join(wd, "part.wav")
         mid.save(src)
