@@ -2,6 +2,7 @@
 
 Reads drumkit.xml, picks one instrument per drum role by its name, decodes the sample files
 (FLAC or WAV, through sox) once per process, and renders note events with velocity layers.
+`OneShotKit` puts a kit together from LMMS's and Sonic Pi's single drum samples instead.
 """
 
 import os
@@ -112,6 +113,9 @@ class Kit:
             choice[key] = cands[int(rng.integers(len(cands)))]
         return choice[key]
 
+    def sample(self, path):
+        return _decode(path)
+
     def render(self, events, n, rng):
         """events: (time in samples, GM note, velocity 1..127) -> [2, n]."""
         out = np.zeros((2, n + SR), np.float32)
@@ -125,7 +129,7 @@ class Kit:
             v = vel / 127.0
             layers = [l for l in inst[1] if l[0] <= v <= l[1]] or inst[1]
             lo, hi, gain, path = layers[int(rng.integers(len(layers)))]
-            x = _decode(path)
+            x = self.sample(path)
             if x.shape[1] == 0:
                 continue
             g = gain * (0.25 + 0.75 * v) ** 1.5
@@ -143,3 +147,68 @@ def load(folder):
     if folder not in _kits:
         _kits[folder] = Kit(folder)
     return _kits[folder]
+
+
+# one-shot drum samples of LMMS (lmms-common) and Sonic Pi (sonic-pi-samples)
+LMMS_DRUMS = "/usr/share/lmms/samples/drums"
+SONIC_PI = "/usr/share/sonic-pi/samples"
+# names the kit patterns above don't read: Sonic Pi's "bd", "sn", "drum bass" and "drum cymbal"
+ONE_SHOT_ROLES = [("kick", r"^bd |drum bass|kick"), ("snare", r"^sn "), ("hh_closed", r"cymbal closed"),
+                  ("hh_open", r"cymbal open"), ("hh_pedal", r"cymbal pedal"), ("crash", r"cymbal hard"),
+                  ("ride", r"cymbal soft"), ("tom_mid", r"^tom $"), ("perc", r"triangle|shaker")]
+
+
+def _one_shot_role(name):
+    for role, pat in ONE_SHOT_ROLES:
+        if re.search(pat, name):
+            return role
+    for role, pats in ROLES.items():
+        if any(re.search(p, name) for p in pats):
+            return role
+    return None
+
+
+def one_shot_files():
+    """{role: [path]} of every one-shot drum sample of both libraries."""
+    # kick04.ogg is a WAV file of Vorbis data, which sox can't read
+    files = [os.path.join(LMMS_DRUMS, f) for f in sorted(os.listdir(LMMS_DRUMS))
+             if f.endswith(".ogg") and f != "kick04.ogg"]
+    files += [os.path.join(SONIC_PI, f) for f in sorted(os.listdir(SONIC_PI))
+              if re.match(r"(bd|sn|drum|elec)_.*\.flac$", f)]
+    roles = {}
+    for f in files:
+        name = re.sub(r"[_\d]+", " ", os.path.splitext(os.path.basename(f))[0]).strip()
+        role = _one_shot_role(name + " ")
+        if role:
+            roles.setdefault(role, []).append(f)
+    return roles
+
+
+class OneShotKit(Kit):
+    """A kit put together for one song from single drum samples: one or two samples per role,
+    each tuned by up to two semitones and given its own level."""
+
+    def __init__(self, rng):
+        self.folder = "one-shots"
+        self.instruments = []
+        self.roles = {}
+        self.tuning = {}
+        for role, paths in sorted(one_shot_files().items()):
+            for path in rng.choice(paths, size=min(len(paths), int(rng.integers(1, 3))), replace=False):
+                path = str(path)
+                inst = (os.path.basename(path), [(0.0, 1.0, float(10 ** (rng.uniform(-4, 2) / 20)), path)])
+                self.instruments.append(inst)
+                self.roles.setdefault(role, []).append(inst)
+                self.tuning[path] = float(rng.uniform(-2, 2))
+
+    def sample(self, path):
+        key = (path, self.tuning[path])
+        if key not in _decoded:
+            x = _decode(path)
+            ratio = 2.0 ** (self.tuning[path] / 12.0)  # > 1: higher and shorter
+            m = int((x.shape[1] - 1) / ratio)
+            pos = np.arange(m) * ratio
+            i = pos.astype(np.int64)
+            frac = (pos - i).astype(np.float32)
+            _decoded[key] = x[:, i] * (1 - frac) + x[:, i + 1] * frac
+        return _decoded[key]

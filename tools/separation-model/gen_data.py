@@ -12,7 +12,9 @@ The split's name chooses its sound sources (sources.py): "eval-other..." splits 
 held-out sources, "train-synth" the training sources with bass and other parts mostly played by
 procedural instruments (synth.py), "train-fp" with every MIDI part played by the freepats patch
 set (timidity.py), "train-samp" with bass and other parts mostly played by the sampler
-(sampler.py), every other split the training sources.
+(sampler.py), "train-rec" with drums half the time from kits put together from single drum
+samples and bass and other parts mostly played by the sampler with the Salamander piano, every
+other split the training sources.
 """
 
 import argparse

@@ -8,7 +8,8 @@
 # The committed checkpoint is the second stage's: with it in place the first stage is skipped and the
 # second resumes from it. The second stage ends with two half-rate cycles: the first on the training
 # songs plus songs whose bass and other parts are mostly procedural instruments (split train-synth),
-# the second with songs played by the freepats patch set and by the sampler added (train-fp, train-samp).
+# the second with songs played by the freepats patch set and by the sampler added (train-fp, train-samp);
+# then one more with drums from single drum samples and the Salamander piano (train-rec).
 set -e
 cd "$(dirname "$0")"
 mkdir -p work/logs
@@ -17,6 +18,7 @@ $PY gen_data.py --split train --seed 5 --count 1600 --seconds 12 --workers 5 | t
 $PY gen_data.py --split train-synth --seed 8 --count 1000 --seconds 12 --workers 4 | tee -a work/logs/gen_data.log
 $PY gen_data.py --split train-fp --seed 9 --count 1000 --seconds 12 --workers 6 | tee -a work/logs/gen_data.log
 $PY gen_data.py --split train-samp --seed 10 --count 1000 --seconds 12 --workers 3 | tee -a work/logs/gen_data.log
+$PY gen_data.py --split train-rec --seed 12 --count 1000 --seconds 12 --workers 3 | tee -a work/logs/gen_data.log
 $PY gen_data.py --split eval --seed 2 --count 40 --seconds 12 | tee -a work/logs/gen_data.log
 $PY gen_data.py --split eval-other --seed 6 --count 40 --seconds 12 | tee -a work/logs/gen_data.log
 if [ ! -f checkpoints/last.pt ]; then
@@ -38,6 +40,10 @@ $PY train.py --split train,train-synth --steps 1500 --extend 1400 --lr 6e-4 --wa
 # then a restart at half the rate along a cycle of 1,800 steps with the freepats and sampler songs added
 $PY train.py --split train,train-synth,train-fp,train-samp --steps 2900 --extend 1800 --lr 6e-4 --warmup 60 --augment 1.0 \
     --seed 17 --ranks 4 --ckpt checkpoints --enc-dim 64 --head-dim 64 | tee -a work/logs/train.log
+# then a restart at half the rate along a cycle of 1,200 steps with the songs of single drum samples
+# and the Salamander piano added
+$PY train.py --split train,train-synth,train-fp,train-samp,train-rec --steps 4700 --extend 1200 --lr 6e-4 --warmup 60 \
+    --augment 1.0 --seed 19 --ranks 4 --ckpt checkpoints --enc-dim 64 --head-dim 64 | tee -a work/logs/train.log
 $PY export.py --ckpt checkpoints/last.pt | tee work/logs/export.log
 $PY evaluate.py --ckpt none --onnx ../../resources/separation-model.onnx --split eval-other | tee work/logs/evaluate.log
 $PY evaluate.py --ckpt none --onnx ../../resources/separation-model.onnx --split eval --no-clip | tee -a work/logs/evaluate.log

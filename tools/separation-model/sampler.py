@@ -2,15 +2,18 @@
 libraries), played from the MIDI events midi.MidiFile collects.
 
 Each channel gets one sample, a bass sample for the bass program group and another instrument's
-otherwise. The sample's root pitch is measured once; every note plays the sample from its onset,
-pitch-shifted by resampling (whole octaves band-limited, the rest interpolated), until the note
-ends and a release fades it. Volume, pan and a random equaliser as in synth.py.
+otherwise; with `piano`, a piano part may instead get the Salamander Grand Piano (npm packages
+@audio-samples/piano-velocity*, fetched by setup.sh), one recorded note every third semitone in
+several velocity layers, each note played from the nearest recorded one. The sample's root pitch
+is measured once; every note plays the sample from its onset, pitch-shifted by resampling (whole
+octaves band-limited, the rest interpolated), until the note ends and a release fades it. Volume, pan and a random equaliser as in synth.py.
 
     out = sampler.render(mid.events, mid.bpm, TICKS_PER_BEAT, rng)   # float32 [2, n]
 """
 
 import glob
 import os
+import re
 import subprocess
 
 import numpy as np
@@ -21,6 +24,8 @@ import synth
 SR = 44100
 LMMS = "/usr/share/lmms/samples"          # lmms-common
 SONIC_PI = "/usr/share/sonic-pi/samples"  # sonic-pi-samples
+SALAMANDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "work", "npm", "salamander")
+NOTE_NAMES = {"C": 0, "C#": 1, "D": 2, "D#": 3, "E": 4, "F": 5, "F#": 6, "G": 7, "G#": 8, "A": 9, "A#": 10, "B": 11}
 
 
 def _files(patterns, exclude=()):
@@ -64,8 +69,23 @@ def root_pitch(x, name=""):
     return int(round(p))
 
 
-def load(path):
-    """(float32 [2, n] from its onset, root MIDI pitch or None), decoded once per process."""
+def salamander_layers():
+    """{velocity layer: [(root MIDI pitch, path)]} of the Salamander piano, or {} when absent."""
+    layers = {}
+    for f in sorted(glob.glob(os.path.join(SALAMANDER, "*", "audio", "*.ogg"))):
+        m = re.match(r"([A-G]#?)(\d)v(\d+)\.ogg$", os.path.basename(f))
+        if m:
+            root = 12 * (int(m.group(2)) + 1) + NOTE_NAMES[m.group(1)]
+            layers.setdefault(int(m.group(3)), []).append((root, f))
+    return layers
+
+
+PIANO = salamander_layers()
+
+
+def load(path, root=None):
+    """(float32 [2, n] from its onset, root MIDI pitch or None), decoded once per process; a
+    known root is taken as given."""
     if path not in _samples:
         r = subprocess.run(["sox", path, "-t", "f32", "-r", str(SR), "-c", "2", "-"],
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True)
@@ -74,7 +94,8 @@ def load(path):
         x /= peak
         loud = np.nonzero(np.max(np.abs(x), axis=0) > 10 ** (-40 / 20))[0]
         x = x[:, loud[0]:] if len(loud) else x
-        root = root_pitch(x.mean(axis=0), os.path.basename(path))
+        if root is None:
+            root = root_pitch(x.mean(axis=0), os.path.basename(path))
         _samples[path] = {"root": root, 0: x}
     s = _samples[path]
     return s[0], s["root"]
@@ -111,22 +132,43 @@ def note(path, semitones, n_on, n_total, release):
     return y * env
 
 
-def render(events, bpm, ticks_per_beat, rng, tail_seconds=2.0):
-    """events: (tick, priority, MIDI bytes) as midi.MidiFile collects them -> float32 [2, n]."""
+def _piano_sample(layers, pitch, vel):
+    """The recorded piano note nearest `pitch` in the layer nearest the velocity's place."""
+    keys = sorted(layers)
+    layer = layers[keys[min(len(keys) - 1, int(vel / 128.0 * len(keys)))]]
+    root, path = min(layer, key=lambda r: abs(r[0] - pitch))
+    return path, root
+
+
+def render(events, bpm, ticks_per_beat, rng, tail_seconds=2.0, piano=0.0):
+    """events: (tick, priority, MIDI bytes) as midi.MidiFile collects them -> float32 [2, n].
+    A piano part (programs 0 to 7) gets the Salamander piano with the chance `piano`."""
+    if piano and not PIANO:
+        raise SystemExit("no Salamander piano in %s: run setup.sh" % SALAMANDER)
     n, notes, volume, pan = synth.notes_of(events, bpm, ticks_per_beat, tail_seconds)
     chosen = {}
     parts = {}
     for ch, prog, start, end, pitch, vel in notes:
         key = (ch, prog)
         if key not in chosen:
-            pool = BASS if prog // 8 == 4 else OTHER
-            for _ in range(20):
-                path = str(rng.choice(pool))
-                if load(path)[1] is not None:
-                    break
-            chosen[key] = (path, rng.uniform(0.05, 0.6), rng.uniform(1.0, 2.0))
+            if piano and prog < 8 and PIANO and rng.random() < piano:
+                # a few of the velocity layers, so that loud and soft notes differ in timbre
+                ks = sorted(PIANO)
+                pick = sorted(rng.choice(len(ks), size=min(3, len(ks)), replace=False).tolist())
+                path = {ks[i]: PIANO[ks[i]] for i in pick}
+                chosen[key] = (path, rng.uniform(0.2, 0.8), rng.uniform(0.6, 1.2))
+            else:
+                pool = BASS if prog // 8 == 4 else OTHER
+                for _ in range(20):
+                    path = str(rng.choice(pool))
+                    if load(path)[1] is not None:
+                        break
+                chosen[key] = (path, rng.uniform(0.05, 0.6), rng.uniform(1.0, 2.0))
             parts[key] = np.zeros((2, n), np.float32)
         path, release, curve = chosen[key]
+        if isinstance(path, dict):
+            path, root = _piano_sample(path, pitch, vel)
+            load(path, root)
         root = load(path)[1]
         if root is None:
             continue

@@ -612,8 +612,12 @@ class NoteRecorder(MidiFile):
 
 
 def render_kit_drums(song, rng, pool, total):
-    """The drum part through a sampled kit of the pool, with an optional percussion kit."""
-    kit = drumkit.load(os.path.join(sources.KITS, str(rng.choice(pool["kits"]))))
+    """The drum part through a sampled kit of the pool (or, with the pool's chance, a kit put
+    together from single drum samples), with an optional percussion kit."""
+    if pool.get("one_shot_kits", 0.0) and rng.random() < pool["one_shot_kits"]:
+        kit = drumkit.OneShotKit(rng)
+    else:
+        kit = drumkit.load(os.path.join(sources.KITS, str(rng.choice(pool["kits"]))))
     rec = NoteRecorder(song.bpm)
     compose_drums(song, rec)
     samples_per_tick = 60.0 / song.bpm / TICKS_PER_BEAT * SR
@@ -656,7 +660,11 @@ def make_song(seed_tuple, seconds, split="train"):
         instruments or the sampler."""
         for key, engine in (("synth", synth), ("sampler", sampler)):
             if pool.get(key, 0.0) and rng.random() < pool[key]:
-                x = engine.render(mid.events, mid.bpm, TICKS_PER_BEAT, np.random.default_rng(int(rng.integers(2 ** 32))))
+                part_rng = np.random.default_rng(int(rng.integers(2 ** 32)))
+                if key == "sampler" and pool.get("sampler_piano"):
+                    x = engine.render(mid.events, mid.bpm, TICKS_PER_BEAT, part_rng, piano=pool["sampler_piano"])
+                else:
+                    x = engine.render(mid.events, mid.bpm, TICKS_PER_BEAT, part_rng)
                 if rng.random() < 0.6:
                     x = synth_reverb(rng, x, rng.uniform(0.3, 2.0), rng.uniform(0.05, 0.35))
                 return x, key

@@ -52,6 +52,10 @@ POOLS["train-fp"] = dict(POOLS["train"], soundfonts=[FREEPATS])
 # the training sources, with bass and other parts played by the sampler over LMMS's and Sonic
 # Pi's recorded samples (sampler.py) six times in ten
 POOLS["train-samp"] = dict(POOLS["train"], sampler=0.6)
+# the training sources, with drums put together from LMMS's and Sonic Pi's single drum samples
+# (drumkit.OneShotKit) seven times in ten when a sampled kit plays, and bass and other parts
+# played by the sampler six times in ten, its piano parts mostly by the Salamander Grand Piano
+POOLS["train-rec"] = dict(POOLS["train"], sampler=0.6, sampler_piano=0.7, one_shot_kits=0.7)
 
 # which pool each split uses
 def pool_for(split):
