@@ -193,6 +193,7 @@ class OneShotKit(Kit):
         self.instruments = []
         self.roles = {}
         self.tuning = {}
+        self.tuned = {}
         for role, paths in sorted(one_shot_files().items()):
             for path in rng.choice(paths, size=min(len(paths), int(rng.integers(1, 3))), replace=False):
                 path = str(path)
@@ -202,13 +203,13 @@ class OneShotKit(Kit):
                 self.tuning[path] = float(rng.uniform(-2, 2))
 
     def sample(self, path):
-        key = (path, self.tuning[path])
-        if key not in _decoded:
+        # the tuned copies live as long as the kit (one song); the decoded files for the process
+        if path not in self.tuned:
             x = _decode(path)
             ratio = 2.0 ** (self.tuning[path] / 12.0)  # > 1: higher and shorter
             m = int((x.shape[1] - 1) / ratio)
             pos = np.arange(m) * ratio
             i = pos.astype(np.int64)
             frac = (pos - i).astype(np.float32)
-            _decoded[key] = x[:, i] * (1 - frac) + x[:, i + 1] * frac
-        return _decoded[key]
+            self.tuned[path] = x[:, i] * (1 - frac) + x[:, i + 1] * frac
+        return self.tuned[path]

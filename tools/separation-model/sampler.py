@@ -6,7 +6,8 @@ otherwise; with `piano`, a piano part may instead get the Salamander Grand Piano
 @audio-samples/piano-velocity*, fetched by setup.sh), one recorded note every third semitone in
 several velocity layers, each note played from the nearest recorded one. The sample's root pitch
 is measured once; every note plays the sample from its onset, pitch-shifted by resampling (whole
-octaves band-limited, the rest interpolated), until the note ends and a release fades it. Volume, pan and a random equaliser as in synth.py.
+octaves band-limited, the rest interpolated), until the note ends and a release fades it.
+Volume, pan and a random equaliser as in synth.py.
 
     out = sampler.render(mid.events, mid.bpm, TICKS_PER_BEAT, rng)   # float32 [2, n]
 """
