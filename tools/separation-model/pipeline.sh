@@ -9,8 +9,8 @@
 # second resumes from it. The second stage ends with two half-rate cycles: the first on the training
 # songs plus songs whose bass and other parts are mostly procedural instruments (split train-synth),
 # the second with songs played by the freepats patch set and by the sampler added (train-fp, train-samp);
-# then one more with drums from single drum samples and the Salamander piano (train-rec), and a last
-# one on sequences twice as long.
+# then one more with drums from single drum samples and the Salamander piano (train-rec), and two
+# on longer sequences (128 frames, then 256).
 set -e
 cd "$(dirname "$0")"
 mkdir -p work/logs
@@ -48,6 +48,9 @@ $PY train.py --split train,train-synth,train-fp,train-samp,train-rec --steps 470
 # then a restart at half the rate along a cycle of 700 steps on sequences of 128 frames
 $PY train.py --split train,train-synth,train-fp,train-samp,train-rec --steps 5900 --extend 700 --lr 6e-4 --warmup 60 \
     --augment 1.0 --seed 23 --ranks 4 --frames 128 --ckpt checkpoints --enc-dim 64 --head-dim 64 | tee -a work/logs/train.log
+# and one of 350 steps on sequences of 256 frames
+$PY train.py --split train,train-synth,train-fp,train-samp,train-rec --steps 6600 --extend 350 --lr 6e-4 --warmup 60 \
+    --augment 1.0 --seed 29 --ranks 4 --frames 256 --ckpt checkpoints --enc-dim 64 --head-dim 64 | tee -a work/logs/train.log
 $PY export.py --ckpt checkpoints/last.pt | tee work/logs/export.log
 $PY evaluate.py --ckpt none --onnx ../../resources/separation-model.onnx --split eval-other | tee work/logs/evaluate.log
 $PY evaluate.py --ckpt none --onnx ../../resources/separation-model.onnx --split eval --no-clip | tee -a work/logs/evaluate.log
