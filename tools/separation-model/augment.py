@@ -106,6 +106,15 @@ def shift_factor(rng, prob=0.3):
     return float(2 ** (rng.uniform(-3, 3) / 12))
 
 
+def read_at(x, ratio, m):
+    """The first m samples of x [channels, n] read at `ratio` times the rate, by linear
+    interpolation (m at most (n - 1) / ratio)."""
+    pos = np.arange(m) * ratio
+    i = pos.astype(np.int64)
+    frac = (pos - i).astype(np.float32)
+    return x[:, i] * (1 - frac) + x[:, i + 1] * frac
+
+
 def resample(seg, factor, length):
     """Read `seg` at `factor` times the rate, giving `length` samples."""
     if factor == 1.0:

@@ -14,6 +14,8 @@ import xml.etree.ElementTree as ET
 import numpy as np
 import scipy.io.wavfile
 
+from augment import read_at
+
 SR = 44100
 
 ROLES = {
@@ -207,9 +209,5 @@ class OneShotKit(Kit):
         if path not in self.tuned:
             x = _decode(path)
             ratio = 2.0 ** (self.tuning[path] / 12.0)  # > 1: higher and shorter
-            m = int((x.shape[1] - 1) / ratio)
-            pos = np.arange(m) * ratio
-            i = pos.astype(np.int64)
-            frac = (pos - i).astype(np.float32)
-            self.tuned[path] = x[:, i] * (1 - frac) + x[:, i + 1] * frac
+            self.tuned[path] = read_at(x, ratio, int((x.shape[1] - 1) / ratio))
         return self.tuned[path]

@@ -21,6 +21,7 @@ import numpy as np
 from scipy.signal import resample_poly
 
 import synth
+from augment import read_at
 
 SR = 44100
 LMMS = "/usr/share/lmms/samples"          # lmms-common
@@ -120,10 +121,7 @@ def note(path, semitones, n_on, n_total, release):
     m = min(n_total, int((x.shape[1] - 1) / ratio))
     if m <= 0:
         return np.zeros((2, 0), np.float32)
-    pos = np.arange(m) * ratio
-    i = pos.astype(np.int64)
-    frac = (pos - i).astype(np.float32)
-    y = x[:, i] * (1 - frac) + x[:, i + 1] * frac
+    y = read_at(x, ratio, m)
     env = np.ones(m, np.float32)
     fade_in = min(m, 44)
     env[:fade_in] = np.linspace(0, 1, fade_in, endpoint=False)
