@@ -167,23 +167,29 @@ class SeparationNet(nn.Module):
 
     # -- training: whole sequences ----------------------------------------------------------
 
-    def forward_seq(self, x, frames=None):
-        """x [B, T, 4, 2048] -> [B, T, 16, 2048], states start at zero. With frames (a
-        list of frame indices) only those frames are decoded: [B, len(frames), 16, 2048]."""
+    def latents_seq(self, x):
+        """x [B, T, 4, 2048] -> the last block's latents [B, T, 128, 64] and the per-bin
+        features [B, T, 2048, 2], states starting at zero."""
         b, t = x.shape[:2]
-        flat = x.reshape(b * t, 4, BINS)
-        feats, level = self.features(flat)
+        feats, level = self.features(x.reshape(b * t, 4, BINS))
         z = self.encode(feats, level).reshape(b, t, NUM_BANDS, HIDDEN)
         for block in self.blocks:
             z, _ = block.forward_seq(z)
-        if frames is not None:
-            t = len(frames)
-            z = z[:, frames]
-            x = x[:, frames]
-            flat = x.reshape(b * t, 4, BINS)
-            feats = feats.reshape(b, -1, BINS, NUM_FEATURES)[:, frames].reshape(b * t, BINS, NUM_FEATURES)
-        out = self.decode(z.reshape(b * t, NUM_BANDS, HIDDEN), feats, flat)
+        return z, feats.reshape(b, t, BINS, NUM_FEATURES)
+
+    def decode_seq(self, z, feats, x, frames):
+        """Decodes the frames (a list of indices) of latents_seq's output: [B, len(frames), 16, 2048]."""
+        b, t = x.shape[0], len(frames)
+        out = self.decode(z[:, frames].reshape(b * t, NUM_BANDS, HIDDEN),
+                          feats[:, frames].reshape(b * t, BINS, NUM_FEATURES),
+                          x[:, frames].reshape(b * t, 4, BINS))
         return out.reshape(b, t, 16, BINS)
+
+    def forward_seq(self, x, frames=None):
+        """x [B, T, 4, 2048] -> [B, T, 16, 2048], states start at zero. With frames (a
+        list of frame indices) only those frames are decoded: [B, len(frames), 16, 2048]."""
+        z, feats = self.latents_seq(x)
+        return self.decode_seq(z, feats, x, list(range(x.shape[1])) if frames is None else frames)
 
     # -- inference: one frame -------------------------------------------------------------
 

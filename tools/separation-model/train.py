@@ -187,13 +187,27 @@ def loss_fn(out, x, target, sdr_weight):
     est_mag = torch.sqrt(est_re ** 2 + est_im ** 2 + 1e-10)
     t_mag = torch.sqrt(t_re ** 2 + t_im ** 2 + 1e-10)
     lmag = (est_mag - t_mag).abs() / norm
-    # spectral SDR per example and stem, floored relative to the mixture energy
-    err = ((est_re - t_re) ** 2 + (est_im - t_im) ** 2).sum(dim=(1, 3, 4))
-    ref = (t_re ** 2 + t_im ** 2).sum(dim=(1, 3, 4))
-    floor = 1e-3 * (mix_mag ** 2).sum(dim=(1, 2, 3)).view(b, 1) / 2
-    sdr = 10 * torch.log10((ref + floor) / (err + floor))
+    sdr = spectral_sdr(*sdr_sums(out, x, target))
     total = l1.mean() + lmag.mean() - sdr_weight * sdr.mean()
     return total, sdr.detach().mean(dim=0)
+
+
+def sdr_sums(out, x, target):
+    """Per example and stem the error and target energies [B, 4], and per example the mixture's
+    energy [B], summed over the frames given."""
+    b, k = out.shape[:2]
+    est_re = out[:, :, :8].reshape(b, k, 4, 2, -1)
+    est_im = out[:, :, 8:].reshape(b, k, 4, 2, -1)
+    err = ((est_re - target.real) ** 2 + (est_im - target.imag) ** 2).sum(dim=(1, 3, 4))
+    ref = (target.real ** 2 + target.imag ** 2).sum(dim=(1, 3, 4))
+    mix = (x[:, :, 0:2] ** 2 + x[:, :, 2:4] ** 2).sum(dim=(1, 2, 3))
+    return err, ref, mix
+
+
+def spectral_sdr(err, ref, mix):
+    """Spectral SDR per example and stem in dB, floored relative to the mixture energy."""
+    floor = 1e-3 * mix.view(-1, 1) / 2
+    return 10 * torch.log10((ref + floor) / (err + floor))
 
 
 def lr_at(step, steps, base, extend=0, warmup=100):
@@ -218,10 +232,14 @@ def validate(model, bank, args):
         for _ in range(4):
             mix, stems = make_batch(bank, rng, 8, args.frames)
             x, target = spectra(mix, stems, gen)
-            frames = list(range(8, args.frames))
-            out = model.forward_seq(x, frames)
-            _, sdr = loss_fn(out, x[:, frames], target[:, frames], args.sdr_weight)
-            sdrs.append(sdr)
+            z, feats = model.latents_seq(x)
+            sums = None
+            # every frame after the eighth, decoded a few at a time to bound the memory
+            for first in range(8, args.frames, 16):
+                frames = list(range(first, min(first + 16, args.frames)))
+                part = sdr_sums(model.decode_seq(z, feats, x, frames), x[:, frames], target[:, frames])
+                sums = part if sums is None else tuple(a + p for a, p in zip(sums, part))
+            sdrs.append(spectral_sdr(*sums).mean(dim=0))
     model.train()
     return torch.stack(sdrs).mean(dim=0)
 
@@ -263,7 +281,8 @@ def main():
     ap.add_argument("--warmup", type=int, default=100)
     ap.add_argument("--loaders", type=int, default=2, help="batch-building processes (0: in the trainer)")
     ap.add_argument("--ranks", type=int, default=1,
-                    help="data-parallel processes of one thread each, on this machine (batch split between them)")
+                    help="data-parallel processes on this machine (batch split between them)")
+    ap.add_argument("--rank-threads", type=int, default=1, help="threads of each --ranks process")
     ap.add_argument("--port", type=int, default=29531, help="loopback port the --ranks processes meet on")
     ap.add_argument("--rank", type=int, default=0, help=argparse.SUPPRESS)
     args = ap.parse_args()
@@ -284,8 +303,7 @@ def run(args):
     world = args.ranks
     if world > 1:
         import torch.distributed as dist
-        os.environ["OMP_NUM_THREADS"] = "1"
-        args.threads = 1
+        args.threads = args.rank_threads
         args.loaders = 0
         if args.batch % world:
             raise SystemExit("--batch must be a multiple of --ranks")
