@@ -13,8 +13,9 @@ held-out sources, "train-synth" the training sources with bass and other parts m
 procedural instruments (synth.py), "train-fp" with every MIDI part played by the freepats patch
 set (timidity.py), "train-samp" with bass and other parts mostly played by the sampler
 (sampler.py), "train-rec" with drums half the time from kits put together from single drum
-samples and bass and other parts mostly played by the sampler with the Salamander piano, every
-other split the training sources.
+samples and bass and other parts mostly played by the sampler with the Salamander piano,
+"train-gu" with every soundfont part played by the GeneralUser GS or A320U soundfont, every other
+split the training sources.
 """
 
 import argparse

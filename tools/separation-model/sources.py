@@ -12,6 +12,8 @@ SF2 = "/usr/share/sounds/sf2"
 SF3 = "/usr/share/sounds/sf3"
 KITS = "/usr/share/hydrogen/data/drumkits"
 FREEPATS = "/etc/timidity/freepats.cfg"                      # freepats, timidity
+GENERALUSER = "/usr/share/minuet/soundfonts/GeneralUser-v1.47.sf2"  # minuet-data
+A320U = os.path.join(SF2, "A320U.sf2")                       # denemo-data
 
 POOLS = {
     "train": {
@@ -56,6 +58,9 @@ POOLS["train-samp"] = dict(POOLS["train"], sampler=0.6)
 # (drumkit.OneShotKit) seven times in ten when a sampled kit plays, and bass and other parts
 # played by the sampler six times in ten, its piano parts mostly by the Salamander Grand Piano
 POOLS["train-rec"] = dict(POOLS["train"], sampler=0.6, sampler_piano=0.7, one_shot_kits=0.7)
+# the training sources, with every soundfont part (GM vocals, bass, GM drums, other) played by two
+# soundfonts no other split uses, GeneralUser GS twice as often as A320U
+POOLS["train-gu"] = dict(POOLS["train"], soundfonts=[GENERALUSER, GENERALUSER, A320U])
 
 # which pool each split uses
 def pool_for(split):
