@@ -9,8 +9,8 @@
 # second resumes from it. The second stage ends with two half-rate cycles: the first on the training
 # songs plus songs whose bass and other parts are mostly procedural instruments (split train-synth),
 # the second with songs played by the freepats patch set and by the sampler added (train-fp, train-samp);
-# then one more with drums from single drum samples and the Salamander piano (train-rec), and two
-# on longer sequences (128 frames, then 256).
+# then one more with drums from single drum samples and the Salamander piano (train-rec), two
+# on longer sequences (128 frames, then 256), and one with songs of two more soundfonts (train-gu).
 set -e
 cd "$(dirname "$0")"
 mkdir -p work/logs
@@ -20,6 +20,7 @@ $PY gen_data.py --split train-synth --seed 8 --count 1000 --seconds 12 --workers
 $PY gen_data.py --split train-fp --seed 9 --count 1000 --seconds 12 --workers 6 | tee -a work/logs/gen_data.log
 $PY gen_data.py --split train-samp --seed 10 --count 1000 --seconds 12 --workers 3 | tee -a work/logs/gen_data.log
 $PY gen_data.py --split train-rec --seed 12 --count 1000 --seconds 12 --workers 3 | tee -a work/logs/gen_data.log
+$PY gen_data.py --split train-gu --seed 13 --count 1000 --seconds 12 --workers 3 | tee -a work/logs/gen_data.log
 $PY gen_data.py --split eval --seed 2 --count 40 --seconds 12 | tee -a work/logs/gen_data.log
 $PY gen_data.py --split eval-other --seed 6 --count 40 --seconds 12 | tee -a work/logs/gen_data.log
 if [ ! -f checkpoints/last.pt ]; then
@@ -51,6 +52,11 @@ $PY train.py --split train,train-synth,train-fp,train-samp,train-rec --steps 590
 # and one of 350 steps on sequences of 256 frames
 $PY train.py --split train,train-synth,train-fp,train-samp,train-rec --steps 6600 --extend 350 --lr 6e-4 --warmup 60 \
     --augment 1.0 --seed 29 --ranks 4 --frames 256 --ckpt checkpoints --enc-dim 64 --head-dim 64 | tee -a work/logs/train.log
+# then a restart at half the rate along a cycle of 1,400 steps on sequences of 128 frames, 24 of them in
+# the loss, with the songs of the GeneralUser GS and A320U soundfonts added
+$PY train.py --split train,train-synth,train-fp,train-samp,train-rec,train-gu --steps 6950 --extend 1400 --lr 6e-4 \
+    --warmup 60 --augment 1.0 --seed 31 --ranks 4 --rank-threads 2 --frames 128 --decode 24 --ckpt checkpoints \
+    --enc-dim 64 --head-dim 64 | tee -a work/logs/train.log
 $PY export.py --ckpt checkpoints/last.pt | tee work/logs/export.log
 $PY evaluate.py --ckpt none --onnx ../../resources/separation-model.onnx --split eval-other | tee work/logs/evaluate.log
 $PY evaluate.py --ckpt none --onnx ../../resources/separation-model.onnx --split eval --no-clip | tee -a work/logs/evaluate.log
