@@ -10,7 +10,8 @@
 # songs plus songs whose bass and other parts are mostly procedural instruments (split train-synth),
 # the second with songs played by the freepats patch set and by the sampler added (train-fp, train-samp);
 # then one more with drums from single drum samples and the Salamander piano (train-rec), two
-# on longer sequences (128 frames, then 256), and one with songs of two more soundfonts (train-gu).
+# on longer sequences (128 frames, then 256), one with songs of two more soundfonts (train-gu) and one more
+# restart after it.
 set -e
 cd "$(dirname "$0")"
 mkdir -p work/logs
@@ -53,9 +54,13 @@ $PY train.py --split train,train-synth,train-fp,train-samp,train-rec --steps 590
 $PY train.py --split train,train-synth,train-fp,train-samp,train-rec --steps 6600 --extend 350 --lr 6e-4 --warmup 60 \
     --augment 1.0 --seed 29 --ranks 4 --frames 256 --ckpt checkpoints --enc-dim 64 --head-dim 64 | tee -a work/logs/train.log
 # then a restart at half the rate along a cycle of 1,400 steps on sequences of 128 frames, 24 of them in
-# the loss, with the songs of the GeneralUser GS and A320U soundfonts added
-$PY train.py --split train,train-synth,train-fp,train-samp,train-rec,train-gu --steps 6950 --extend 1400 --lr 6e-4 \
-    --warmup 60 --augment 1.0 --seed 31 --ranks 4 --rank-threads 2 --frames 128 --decode 24 --ckpt checkpoints \
+# the loss, with the songs of the GeneralUser GS and A320U soundfonts added (stopped at step 8,300)
+$PY train.py --split train,train-synth,train-fp,train-samp,train-rec,train-gu --steps 6950 --extend 1400 --stop 8300 \
+    --lr 6e-4 --warmup 60 --augment 1.0 --seed 31 --ranks 4 --rank-threads 2 --frames 128 --decode 24 --ckpt checkpoints \
+    --enc-dim 64 --head-dim 64 | tee -a work/logs/train.log
+# and one more restart at half the rate from there, along a cycle of 800 steps
+$PY train.py --split train,train-synth,train-fp,train-samp,train-rec,train-gu --steps 8300 --extend 800 \
+    --lr 6e-4 --warmup 60 --augment 1.0 --seed 37 --ranks 4 --rank-threads 2 --frames 128 --decode 24 --ckpt checkpoints \
     --enc-dim 64 --head-dim 64 | tee -a work/logs/train.log
 $PY export.py --ckpt checkpoints/last.pt | tee work/logs/export.log
 $PY evaluate.py --ckpt none --onnx ../../resources/separation-model.onnx --split eval-other | tee work/logs/evaluate.log

@@ -267,6 +267,8 @@ def main():
                     help="weight of the per-stem spectral SDR (dB) subtracted from the L1 loss")
     ap.add_argument("--extend", type=int, default=300, help="steps of a second, half-rate cosine cycle")
     ap.add_argument("--lr", type=float, default=2e-3)
+    ap.add_argument("--stop", type=int, default=0,
+                    help="stop at this step, before the schedule's end (0: run to its end)")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--threads", type=int, default=4)
     ap.add_argument("--save-every", type=int, default=50)
@@ -342,6 +344,8 @@ def run(args):
     t0 = time.time()
     running = None
     total_steps = args.steps + args.extend
+    if args.stop:
+        total_steps = min(total_steps, args.stop)
     loader = BatchLoader(args, step, total_steps, workers=args.loaders) if args.loaders else None
     while step < total_steps:
         rng = np.random.default_rng([args.seed, step])
