@@ -211,3 +211,106 @@ class OneShotKit(Kit):
             ratio = 2.0 ** (self.tuning[path] / 12.0)  # > 1: higher and shorter
             self.tuned[path] = read_at(x, ratio, int((x.shape[1] - 1) / ratio))
         return self.tuned[path]
+
+
+def _sweep_tone(rng, f_end, ratio, sweep, decay, n, harmonic=0.0):
+    """A sine whose pitch falls exponentially from f_end * ratio to f_end, decaying in `decay` s."""
+    t = np.arange(n) / SR
+    f = f_end * (1 + (ratio - 1) * np.exp(-t / sweep))
+    phase = 2 * np.pi * np.cumsum(f) / SR + rng.uniform(0, 0.5)
+    y = np.sin(phase) + harmonic * np.sin(2 * phase)
+    return y * np.exp(-t / decay)
+
+
+def _noise(rng, n, decay, lo, hi):
+    """Band-limited noise from lo to hi Hz, decaying in `decay` s."""
+    import scipy.signal
+    x = rng.standard_normal(n)
+    sos = scipy.signal.butter(2, [lo, min(hi, 0.45 * SR)], btype="bandpass", fs=SR, output="sos")
+    return scipy.signal.sosfilt(sos, x) * np.exp(-np.arange(n) / SR / decay)
+
+
+def _metal(rng, n, decay, base):
+    """Six detuned square waves at inharmonic ratios, high-passed: an analogue drum machine's hats."""
+    import scipy.signal
+    t = np.arange(n) / SR
+    y = np.zeros(n)
+    for r in (1.0, 1.4471, 1.6170, 1.9265, 2.5028, 2.6637):
+        y += np.sign(np.sin(2 * np.pi * base * r * t + rng.uniform(0, 6.3)))
+    sos = scipy.signal.butter(2, float(rng.uniform(5000, 9000)), btype="highpass", fs=SR, output="sos")
+    return scipy.signal.sosfilt(sos, y) * np.exp(-t / decay)
+
+
+def synth_drum(rng, role):
+    """One procedural drum sound of a role: float32 [2, n], peak 1."""
+    if role == "kick":
+        decay = float(np.exp(rng.uniform(np.log(0.06), np.log(1.2))))  # tight to long and tonal
+        n = int(min(1.6, decay * 5 + 0.05) * SR)
+        y = _sweep_tone(rng, rng.uniform(35, 90), rng.uniform(1.5, 6), rng.uniform(0.005, 0.06), decay, n,
+                        harmonic=rng.uniform(0, 0.3))
+        y += rng.uniform(0, 0.5) * _noise(rng, n, rng.uniform(0.002, 0.01), 1000, 9000)
+        drive = rng.uniform(0, 4) if rng.random() < 0.5 else 0.0
+    elif role.startswith("tom"):
+        decay = rng.uniform(0.12, 0.7)
+        n = int(decay * 5 * SR)
+        f = {"tom_low": (60, 130), "tom_mid": (100, 200), "tom_hi": (150, 320)}[role]
+        y = _sweep_tone(rng, rng.uniform(*f), rng.uniform(1.1, 2.0), rng.uniform(0.02, 0.12), decay, n)
+        y += rng.uniform(0, 0.3) * _noise(rng, n, rng.uniform(0.01, 0.05), 300, 6000)
+        drive = rng.uniform(0, 2) if rng.random() < 0.3 else 0.0
+    elif role in ("snare", "rim"):
+        short = role == "rim"
+        n = int(0.6 * SR)
+        y = _sweep_tone(rng, rng.uniform(150, 300) * (2.5 if short else 1), rng.uniform(1.1, 1.8), 0.02,
+                        rng.uniform(0.02, 0.12) * (0.3 if short else 1), n)
+        y = y * rng.uniform(0.2, 1.0) + _noise(rng, n, rng.uniform(0.06, 0.3) * (0.2 if short else 1),
+                                               rng.uniform(600, 2000), rng.uniform(6000, 14000))
+        drive = rng.uniform(0, 3) if rng.random() < 0.3 else 0.0
+    elif role == "clap":
+        n = int(0.5 * SR)
+        y = np.zeros(n)
+        gap = int(rng.uniform(0.006, 0.014) * SR)
+        for k in range(int(rng.integers(3, 5))):
+            y[k * gap:] += _noise(rng, n - k * gap, 0.008, 800, 5000)
+        y += _noise(rng, n, rng.uniform(0.05, 0.2), 800, 4000) * 0.6
+        drive = 0.0
+    elif role in ("hh_closed", "hh_pedal", "hh_open", "crash", "ride", "bell", "perc"):
+        decay = {"hh_closed": (0.015, 0.07), "hh_pedal": (0.02, 0.06), "hh_open": (0.15, 0.6),
+                 "crash": (0.6, 2.0), "ride": (0.5, 1.5), "bell": (0.1, 0.5), "perc": (0.02, 0.15)}[role]
+        decay = rng.uniform(*decay)
+        n = int(min(3.0, decay * 5) * SR)
+        if role in ("bell", "perc") or rng.random() < 0.5:
+            y = _metal(rng, n, decay, rng.uniform(250, 600) * (2 if role == "perc" else 1))
+        else:
+            y = _noise(rng, n, decay, rng.uniform(4000, 8000), 18000)
+        drive = 0.0
+    else:
+        raise ValueError(role)
+    y = y[:n]
+    if drive:
+        y = np.tanh(drive * y / (np.max(np.abs(y)) + 1e-9))
+    y = y / (np.max(np.abs(y)) + 1e-9)
+    w = rng.uniform(0, 0.3) if role not in ("kick", "snare") else 0.0
+    return np.stack([y * (1 + w), y * (1 - w)]).astype(np.float32) / (1 + w)
+
+
+class SynthKit(Kit):
+    """A kit for one song made of procedural drum sounds (swept-sine kicks from short to long and
+    tonal, toms, noise snares and claps, metallic or noise hats and cymbals), each role with one
+    or two sounds at their own levels."""
+
+    def __init__(self, rng, roles=None):
+        self.folder = "synth-kit"
+        self.instruments = []
+        self.roles = {}
+        self.sounds = {}
+        for role in roles or ("kick", "snare", "rim", "clap", "hh_closed", "hh_pedal", "hh_open", "tom_low",
+                              "tom_mid", "tom_hi", "crash", "ride", "bell", "perc"):
+            for k in range(int(rng.integers(1, 3))):
+                key = "%s-%d" % (role, k)
+                self.sounds[key] = synth_drum(rng, role)
+                inst = (key, [(0.0, 1.0, float(10 ** (rng.uniform(-4, 2) / 20)), key)])
+                self.instruments.append(inst)
+                self.roles.setdefault(role, []).append(inst)
+
+    def sample(self, path):
+        return self.sounds[path]

@@ -10,7 +10,7 @@
 # songs plus songs whose bass and other parts are mostly procedural instruments (split train-synth),
 # the second with songs played by the freepats patch set and by the sampler added (train-fp, train-samp);
 # then one more with drums from single drum samples and the Salamander piano (train-rec), two
-# on longer sequences (128 frames, then 256), one with songs of two more soundfonts (train-gu) and one more
+# on longer sequences (128 frames, then 256), one with songs of two more soundfonts (train-gu), and one more
 # restart after it.
 set -e
 cd "$(dirname "$0")"
@@ -22,6 +22,7 @@ $PY gen_data.py --split train-fp --seed 9 --count 1000 --seconds 12 --workers 6 
 $PY gen_data.py --split train-samp --seed 10 --count 1000 --seconds 12 --workers 3 | tee -a work/logs/gen_data.log
 $PY gen_data.py --split train-rec --seed 12 --count 1000 --seconds 12 --workers 3 | tee -a work/logs/gen_data.log
 $PY gen_data.py --split train-gu --seed 13 --count 1000 --seconds 12 --workers 3 | tee -a work/logs/gen_data.log
+$PY gen_data.py --split train-kick --seed 41 --count 1000 --seconds 12 --workers 8 | tee -a work/logs/gen_data.log
 $PY gen_data.py --split eval --seed 2 --count 40 --seconds 12 | tee -a work/logs/gen_data.log
 $PY gen_data.py --split eval-other --seed 6 --count 40 --seconds 12 | tee -a work/logs/gen_data.log
 if [ ! -f checkpoints/last.pt ]; then

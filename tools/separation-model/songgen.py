@@ -611,11 +611,39 @@ class NoteRecorder(MidiFile):
             self.notes.append((max(0, int(start)), int(pitch), max(1, min(127, int(velocity)))))
 
 
+class RecordingMidiFile(MidiFile):
+    """A MIDI part that also keeps its notes as drum-sampler events."""
+
+    def __init__(self, bpm):
+        super().__init__(bpm)
+        self.notes = []
+
+    def note(self, ch, start, duration, pitch, velocity):
+        super().note(ch, start, duration, pitch, velocity)
+        if 0 <= pitch <= 127 and duration > 0:
+            self.notes.append((max(0, int(start)), int(pitch), max(1, min(127, int(velocity)))))
+
+
+def layer_kick(rng, pool, events, drums, label):
+    """With the pool's chance, a procedural kick (drumkit.SynthKit) on the drum part's kick notes,
+    from well under to well over the kit's own kick."""
+    if not pool.get("kick_layer", 0.0) or rng.random() >= pool["kick_layer"]:
+        return drums, label
+    kick = drumkit.SynthKit(rng, roles=("kick",))
+    layer = kick.render([e for e in events if e[1] in (35, 36)], drums.shape[1], rng)
+    if not np.any(layer):
+        return drums, label
+    gain = 10 ** ((rms_db(drums) - rms_db(layer) + rng.uniform(-12, 6)) / 20)
+    return drums + layer * gain, label + "+synth-kick"
+
+
 def render_kit_drums(song, rng, pool, total):
     """The drum part through a sampled kit of the pool (or, with the pool's chance, a kit put
     together from single drum samples), with an optional percussion kit."""
     if pool.get("one_shot_kits", 0.0) and rng.random() < pool["one_shot_kits"]:
         kit = drumkit.OneShotKit(rng)
+    elif pool.get("synth_kits", 0.0) and rng.random() < pool["synth_kits"]:
+        kit = drumkit.SynthKit(rng)
     else:
         kit = drumkit.load(os.path.join(sources.KITS, str(rng.choice(pool["kits"]))))
     rec = NoteRecorder(song.bpm)
@@ -624,6 +652,7 @@ def render_kit_drums(song, rng, pool, total):
     events = [(int(t * samples_per_tick), p, v) for t, p, v in rec.notes]
     out = kit.render(events, total, rng)
     label = os.path.basename(kit.folder)
+    out, label = layer_kick(rng, pool, events, out, label)
     if pool["percussion_kits"] and rng.random() < 0.25:
         perc = drumkit.load(os.path.join(sources.KITS, str(rng.choice(pool["percussion_kits"]))))
         steps = [song.step_tick(b, s) for b in range(song.bars) for s in range(song.beats_per_bar * 4)]
@@ -723,11 +752,13 @@ def make_song(seed_tuple, seconds, split="train"):
         if rng.random() < 0.55:
             drums, info["drums"] = render_kit_drums(song, rng, pool, total)
         else:
-            mid = MidiFile(song.bpm)
+            mid = RecordingMidiFile(song.bpm)
             compose_drums(song, mid)
             sf = soundfont()
-            info["drums"] = os.path.basename(sf)
             drums = render_midi(mid, wd, "drums", reverb, sf)
+            samples_per_tick = 60.0 / song.bpm / TICKS_PER_BEAT * SR
+            events = [(int(t * samples_per_tick), p, v) for t, p, v in mid.notes]
+            drums, info["drums"] = layer_kick(rng, pool, events, drums, os.path.basename(sf))
         mid = MidiFile(song.bpm)
         info["other"] = compose_other(song, mid, with_lead=rng.random() < 0.35)
         other, info["other_soundfont"] = melodic(mid, "other", soundfont())

@@ -61,6 +61,10 @@ POOLS["train-rec"] = dict(POOLS["train"], sampler=0.6, sampler_piano=0.7, one_sh
 # the training sources, with every soundfont part (GM vocals, bass, GM drums, other) played by two
 # soundfonts no other split uses, GeneralUser GS twice as often as A320U
 POOLS["train-gu"] = dict(POOLS["train"], soundfonts=[GENERALUSER, GENERALUSER, A320U])
+# the training sources, with drums from procedural kits (drumkit.SynthKit) six times in ten when a
+# sampled kit plays, a procedural kick layered on the kit's or soundfont's own kick half the time,
+# and bass and other parts played by procedural instruments four times in ten
+POOLS["train-kick"] = dict(POOLS["train"], synth_kits=0.6, kick_layer=0.5, synth=0.4)
 
 # which pool each split uses
 def pool_for(split):
