@@ -600,28 +600,28 @@ def rms_db(x):
 
 
 class NoteRecorder(MidiFile):
-    """Collects a part's notes for the drum sampler instead of writing MIDI."""
+    """Collects a part's notes for the drum sampler; with `write_midi`, also keeps them as MIDI."""
 
-    def __init__(self, bpm):
+    def __init__(self, bpm, write_midi=False):
         super().__init__(bpm)
+        self.write_midi = write_midi
         self.notes = []
 
     def note(self, ch, start, duration, pitch, velocity):
+        if self.write_midi:
+            super().note(ch, start, duration, pitch, velocity)
         if 0 <= pitch <= 127 and duration > 0:
             self.notes.append((max(0, int(start)), int(pitch), max(1, min(127, int(velocity)))))
 
 
-class RecordingMidiFile(MidiFile):
-    """A MIDI part that also keeps its notes as drum-sampler events."""
+def samples_per_tick(song):
+    return 60.0 / song.bpm / TICKS_PER_BEAT * SR
 
-    def __init__(self, bpm):
-        super().__init__(bpm)
-        self.notes = []
 
-    def note(self, ch, start, duration, pitch, velocity):
-        super().note(ch, start, duration, pitch, velocity)
-        if 0 <= pitch <= 127 and duration > 0:
-            self.notes.append((max(0, int(start)), int(pitch), max(1, min(127, int(velocity)))))
+def sampler_events(song, rec):
+    """A recorded part's notes as drum-sampler events (sample, pitch, velocity)."""
+    scale = samples_per_tick(song)
+    return [(int(t * scale), p, v) for t, p, v in rec.notes]
 
 
 def layer_kick(rng, pool, events, drums, label):
@@ -630,7 +630,7 @@ def layer_kick(rng, pool, events, drums, label):
     if not pool.get("kick_layer", 0.0) or rng.random() >= pool["kick_layer"]:
         return drums, label
     kick = drumkit.SynthKit(rng, roles=("kick",))
-    layer = kick.render([e for e in events if e[1] in (35, 36)], drums.shape[1], rng)
+    layer = kick.render([e for e in events if drumkit.GM_ROLES.get(e[1]) == "kick"], drums.shape[1], rng)
     if not np.any(layer):
         return drums, label
     gain = 10 ** ((rms_db(drums) - rms_db(layer) + rng.uniform(-12, 6)) / 20)
@@ -648,8 +648,7 @@ def render_kit_drums(song, rng, pool, total):
         kit = drumkit.load(os.path.join(sources.KITS, str(rng.choice(pool["kits"]))))
     rec = NoteRecorder(song.bpm)
     compose_drums(song, rec)
-    samples_per_tick = 60.0 / song.bpm / TICKS_PER_BEAT * SR
-    events = [(int(t * samples_per_tick), p, v) for t, p, v in rec.notes]
+    events = sampler_events(song, rec)
     out = kit.render(events, total, rng)
     label = os.path.basename(kit.folder)
     out, label = layer_kick(rng, pool, events, out, label)
@@ -658,7 +657,8 @@ def render_kit_drums(song, rng, pool, total):
         steps = [song.step_tick(b, s) for b in range(song.bars) for s in range(song.beats_per_bar * 4)]
         pat = rng.random(len(steps)) < rng.uniform(0.1, 0.4)
         notes = [int(n) for n in rng.choice([60, 61, 62, 63, 64, 69, 70, 75, 54], size=3)]
-        pev = [(int(t * samples_per_tick), notes[i % 3], int(rng.uniform(50, 110)))
+        scale = samples_per_tick(song)
+        pev = [(int(t * scale), notes[i % 3], int(rng.uniform(50, 110)))
                for i, (t, on) in enumerate(zip(steps, pat)) if on]
         p = perc.render(pev, total, rng)
         out += p * 10 ** (rng.uniform(-14, -4) / 20)
@@ -752,13 +752,11 @@ def make_song(seed_tuple, seconds, split="train"):
         if rng.random() < 0.55:
             drums, info["drums"] = render_kit_drums(song, rng, pool, total)
         else:
-            mid = RecordingMidiFile(song.bpm)
+            mid = NoteRecorder(song.bpm, write_midi=True)
             compose_drums(song, mid)
             sf = soundfont()
             drums = render_midi(mid, wd, "drums", reverb, sf)
-            samples_per_tick = 60.0 / song.bpm / TICKS_PER_BEAT * SR
-            events = [(int(t * samples_per_tick), p, v) for t, p, v in mid.notes]
-            drums, info["drums"] = layer_kick(rng, pool, events, drums, os.path.basename(sf))
+            drums, info["drums"] = layer_kick(rng, pool, sampler_events(song, mid), drums, os.path.basename(sf))
         mid = MidiFile(song.bpm)
         info["other"] = compose_other(song, mid, with_lead=rng.random() < 0.35)
         other, info["other_soundfont"] = melodic(mid, "other", soundfont())
