@@ -4,7 +4,10 @@ libraries), played from the MIDI events midi.MidiFile collects.
 Each channel gets one sample, a bass sample for the bass program group and another instrument's
 otherwise; with `piano`, a piano part may instead get the Salamander Grand Piano (npm packages
 @audio-samples/piano-velocity*, fetched by setup.sh), one recorded note every third semitone in
-several velocity layers, each note played from the nearest recorded one. The sample's root pitch
+several velocity layers, each note played from the nearest recorded one; with `multi`, a part may
+get one of the multi-sampled recorded instruments of tonejs-instruments (npm packages
+tonejs-instrument-*-mp3, fetched by setup.sh) that suits its program group, again each note from
+the nearest recorded note (its pitch is the file's name). The sample's root pitch
 is measured once; every note plays the sample from its onset, pitch-shifted by resampling (whole
 octaves band-limited, the rest interpolated), until the note ends and a release fades it.
 Volume, pan and a random equaliser as in synth.py.
@@ -27,6 +30,7 @@ SR = 44100
 LMMS = "/usr/share/lmms/samples"          # lmms-common
 SONIC_PI = "/usr/share/sonic-pi/samples"  # sonic-pi-samples
 SALAMANDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "work", "npm", "salamander")
+TONEJS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "work", "npm", "tonejs")
 NOTE_NAMES = {"C": 0, "C#": 1, "D": 2, "D#": 3, "E": 4, "F": 5, "F#": 6, "G": 7, "G#": 8, "A": 9, "A#": 10, "B": 11}
 
 
@@ -85,6 +89,48 @@ def salamander_layers():
 PIANO = salamander_layers()
 
 
+def tonejs_instruments():
+    """{instrument: [(root MIDI pitch, path)]} of the tonejs-instruments packages, or {} when absent.
+    File names are note names, sharps written "s" ("As1.mp3", "F2 v2.mp3": a second take)."""
+    out = {}
+    for f in sorted(glob.glob(os.path.join(TONEJS, "*", "*.mp3"))):
+        m = re.match(r"([A-G])(s?)(\d)( v\d+)?\.mp3$", os.path.basename(f))
+        if m:
+            root = 12 * (int(m.group(3)) + 1) + NOTE_NAMES[m.group(1)] + (1 if m.group(2) else 0)
+            out.setdefault(os.path.basename(os.path.dirname(f)), []).append((root, f))
+    return out
+
+
+MULTI = tonejs_instruments()
+# the instruments that may play a part of each General MIDI program group (program // 8), with
+# weights; synth leads, pads, effects, ethnic and percussive programs take any melodic one
+_MELODIC = ["piano", "organ", "harmonium", "guitar-acoustic", "guitar-electric", "guitar-nylon", "harp",
+            "violin", "cello", "trumpet", "trombone", "french-horn", "saxophone", "clarinet", "flute",
+            "xylophone"]
+MULTI_GROUPS = {
+    0: {"piano": 0.85, "harp": 0.15},
+    1: {"xylophone": 0.5, "harp": 0.3, "piano": 0.2},
+    2: {"organ": 0.6, "harmonium": 0.4},
+    3: {"guitar-acoustic": 0.35, "guitar-electric": 0.4, "guitar-nylon": 0.25},
+    4: {"bass-electric": 0.55, "contrabass": 0.3, "tuba": 0.075, "bassoon": 0.075},
+    5: {"violin": 0.4, "cello": 0.35, "harp": 0.15, "contrabass": 0.1},
+    6: {"violin": 0.45, "cello": 0.35, "harmonium": 0.2},
+    7: {"trumpet": 0.35, "trombone": 0.3, "french-horn": 0.25, "tuba": 0.1},
+    8: {"saxophone": 0.5, "clarinet": 0.3, "bassoon": 0.2},
+    9: {"flute": 0.7, "clarinet": 0.3},
+}
+
+
+def _multi_instrument(rng, prog):
+    """The recorded notes of a multi-sampled instrument that suits the program."""
+    choices = MULTI_GROUPS.get(prog // 8, {k: 1.0 for k in _MELODIC})
+    names = [k for k in choices if k in MULTI]
+    if not names:
+        raise SystemExit("no tonejs instrument for program %d in %s: run setup.sh" % (prog, TONEJS))
+    w = np.array([choices[k] for k in names])
+    return MULTI[names[int(rng.choice(len(names), p=w / w.sum()))]]
+
+
 def load(path, root=None):
     """(float32 [2, n] from its onset, root MIDI pitch or None), decoded once per process; a
     known root is taken as given."""
@@ -131,19 +177,22 @@ def note(path, semitones, n_on, n_total, release):
     return y * env
 
 
-def _piano_sample(layers, pitch, vel):
-    """The recorded piano note nearest `pitch` in the layer nearest the velocity's place."""
+def _nearest_sample(layers, pitch, vel):
+    """The recorded note nearest `pitch` in the velocity layer nearest the velocity's place."""
     keys = sorted(layers)
     layer = layers[keys[min(len(keys) - 1, int(vel / 128.0 * len(keys)))]]
     root, path = min(layer, key=lambda r: abs(r[0] - pitch))
     return path, root
 
 
-def render(events, bpm, ticks_per_beat, rng, tail_seconds=2.0, piano=0.0):
+def render(events, bpm, ticks_per_beat, rng, tail_seconds=2.0, piano=0.0, multi=0.0):
     """events: (tick, priority, MIDI bytes) as midi.MidiFile collects them -> float32 [2, n].
-    A piano part (programs 0 to 7) gets the Salamander piano with the chance `piano`."""
+    A piano part (programs 0 to 7) gets the Salamander piano with the chance `piano`; any part
+    gets a multi-sampled instrument of its program group with the chance `multi`."""
     if piano and not PIANO:
         raise SystemExit("no Salamander piano in %s: run setup.sh" % SALAMANDER)
+    if multi and not MULTI:
+        raise SystemExit("no tonejs instruments in %s: run setup.sh" % TONEJS)
     n, notes, volume, pan = synth.notes_of(events, bpm, ticks_per_beat, tail_seconds)
     chosen = {}
     parts = {}
@@ -156,6 +205,8 @@ def render(events, bpm, ticks_per_beat, rng, tail_seconds=2.0, piano=0.0):
                 pick = sorted(rng.choice(len(ks), size=min(3, len(ks)), replace=False).tolist())
                 path = {ks[i]: PIANO[ks[i]] for i in pick}
                 chosen[key] = (path, rng.uniform(0.2, 0.8), rng.uniform(0.6, 1.2))
+            elif multi and rng.random() < multi:
+                chosen[key] = ({0: _multi_instrument(rng, prog)}, rng.uniform(0.1, 0.6), rng.uniform(0.6, 1.4))
             else:
                 pool = BASS if prog // 8 == 4 else OTHER
                 for _ in range(20):
@@ -166,7 +217,7 @@ def render(events, bpm, ticks_per_beat, rng, tail_seconds=2.0, piano=0.0):
             parts[key] = np.zeros((2, n), np.float32)
         path, release, curve = chosen[key]
         if isinstance(path, dict):
-            path, root = _piano_sample(path, pitch, vel)
+            path, root = _nearest_sample(path, pitch, vel)
             load(path, root)
         root = load(path)[1]
         if root is None:

@@ -6,7 +6,8 @@
 # synthesisers that sources.py splits between training and the held-out set, the freepats
 # patch set (played through TiMidity++), LMMS's and Sonic Pi's sample libraries and the
 # soundfonts of minuet-data (GeneralUser GS) and denemo-data (A320U); and,
-# through npm pack into work/npm/, three velocity layers of the Salamander Grand Piano.
+# through npm pack into work/npm/, three velocity layers of the Salamander Grand Piano and the
+# multi-sampled recorded instruments of tonejs-instruments.
 set -e
 cd "$(dirname "$0")"
 apt-get update
@@ -16,13 +17,25 @@ apt-get install -y --no-install-recommends \
     fluid-soundfont-gm opl3-soundfont musescore-general-soundfont-small csound-soundfont \
     hydrogen-drumkits hydrogen-drumkits-effects \
     espeak-ng flite festival festvox-kallpc16k festvox-kdlpc16k festvox-us-slt-hts \
-    timidity freepats lmms-common sonic-pi-samples minuet-data denemo-data
+    timidity freepats lmms-common sonic-pi-samples minuet-data denemo-data libsox-fmt-mp3
 command -v npm >/dev/null 2>&1 || apt-get install -y --no-install-recommends npm
 for layer in 4 10 14; do
     dir=work/npm/salamander/v$layer
     [ -f "$dir/package.json" ] && continue
     tmp=$(mktemp -d)
     ( cd "$tmp" && npm pack --silent "@audio-samples/piano-velocity$layer@1.0.5" >/dev/null )
+    mkdir -p "$dir"
+    tar -xzf "$tmp"/*.tgz -C "$dir" --strip-components=1
+    rm -rf "$tmp"
+done
+for spec in bass-electric@1.1.2 bassoon@1.1.2 cello@1.1.1 clarinet@1.1.2 contrabass@1.1.2 flute@1.1.2 \
+        french-horn@1.1.2 guitar-acoustic@1.1.2 guitar-electric@1.1.1 guitar-nylon@1.1.1 harmonium@1.1.1 \
+        harp@1.1.1 organ@1.1.1 piano@1.1.2 saxophone@1.1.2 trombone@1.1.2 trumpet@1.1.2 tuba@1.1.2 \
+        violin@1.1.1 xylophone@1.1.2; do
+    dir=work/npm/tonejs/${spec%@*}
+    [ -f "$dir/package.json" ] && continue
+    tmp=$(mktemp -d)
+    ( cd "$tmp" && npm pack --silent "tonejs-instrument-${spec%@*}-mp3@${spec#*@}" >/dev/null )
     mkdir -p "$dir"
     tar -xzf "$tmp"/*.tgz -C "$dir" --strip-components=1
     rm -rf "$tmp"

@@ -690,8 +690,9 @@ def make_song(seed_tuple, seconds, split="train"):
         for key, engine in (("synth", synth), ("sampler", sampler)):
             if pool.get(key, 0.0) and rng.random() < pool[key]:
                 part_rng = np.random.default_rng(int(rng.integers(2 ** 32)))
-                if key == "sampler" and pool.get("sampler_piano"):
-                    x = engine.render(mid.events, mid.bpm, TICKS_PER_BEAT, part_rng, piano=pool["sampler_piano"])
+                if key == "sampler" and (pool.get("sampler_piano") or pool.get("sampler_multi")):
+                    x = engine.render(mid.events, mid.bpm, TICKS_PER_BEAT, part_rng,
+                                      piano=pool.get("sampler_piano", 0.0), multi=pool.get("sampler_multi", 0.0))
                 else:
                     x = engine.render(mid.events, mid.bpm, TICKS_PER_BEAT, part_rng)
                 if rng.random() < 0.6:

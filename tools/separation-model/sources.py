@@ -66,6 +66,10 @@ POOLS["train-gu"] = dict(POOLS["train"], soundfonts=[GENERALUSER, GENERALUSER, A
 # and bass and other parts played by procedural instruments four times in ten
 POOLS["train-kick"] = dict(POOLS["train"], synth_kits=0.6, kick_layer=0.5, synth=0.4)
 
+# the training sources, with bass and other parts played by the sampler seven times in ten, its
+# parts mostly by the multi-sampled recorded instruments of tonejs-instruments
+POOLS["train-tone"] = dict(POOLS["train"], sampler=0.7, sampler_multi=0.85)
+
 # which pool each split uses
 def pool_for(split):
     if split.startswith("eval-other"):
