@@ -24,6 +24,7 @@ $PY gen_data.py --split train-rec --seed 12 --count 1000 --seconds 12 --workers 
 $PY gen_data.py --split train-gu --seed 13 --count 1000 --seconds 12 --workers 3 | tee -a work/logs/gen_data.log
 # train-kick: no cycle of the shipped model trains on it (a cycle with it lost on the held-out songs)
 $PY gen_data.py --split train-kick --seed 41 --count 1000 --seconds 12 --workers 8 | tee -a work/logs/gen_data.log
+# train-tone: nor on it (a cycle with it lost too)
 $PY gen_data.py --split train-tone --seed 47 --count 1000 --seconds 12 --workers 6 | tee -a work/logs/gen_data.log
 $PY gen_data.py --split eval --seed 2 --count 40 --seconds 12 | tee -a work/logs/gen_data.log
 $PY gen_data.py --split eval-other --seed 6 --count 40 --seconds 12 | tee -a work/logs/gen_data.log
