@@ -343,6 +343,7 @@ def run(args):
 
     t0 = time.time()
     running = None
+    skipped = 0
     total_steps = args.steps + args.extend
     if args.stop:
         total_steps = min(total_steps, args.stop)
@@ -371,14 +372,21 @@ def run(args):
         loss.backward()
         if world > 1:
             average_gradients(model, world)
-        torch.nn.utils.clip_grad_norm_(model.parameters(), 5.0)
-        opt.step()
+        # a batch whose gradient is not finite (on any process: the mean spreads it) is skipped by
+        # every process, so one bad batch cannot poison the weights or the optimiser's moments
+        finite = bool(torch.isfinite(torch.nn.utils.clip_grad_norm_(model.parameters(), 5.0)))
+        if finite:
+            opt.step()
         step += 1
         if not lead:
             continue
-        v = np.array([loss.item()] + sdr.tolist())
-        running = v if running is None else 0.95 * running + 0.05 * v
-        if step % 10 == 0:
+        if not finite:
+            skipped += 1
+            print("step %d: gradient not finite, batch skipped (%d so far)" % (step, skipped), flush=True)
+        else:
+            v = np.array([loss.item()] + sdr.tolist())
+            running = v if running is None else 0.95 * running + 0.05 * v
+        if step % 10 == 0 and running is not None:
             print("step %d  %.0f s  lr %.2e  loss %.4f  sdr v/b/d/o %.2f %.2f %.2f %.2f" %
                   ((step, time.time() - t0, lr_at(step, args.steps, args.lr, args.extend, args.warmup)) + tuple(running)), flush=True)
         if step % args.save_every == 0 or step == total_steps:
