@@ -75,13 +75,18 @@ def root_pitch(x, name=""):
     return int(round(p))
 
 
+def _pitch(name, octave):
+    """The MIDI pitch of a note name ("C#") in an octave (C4 = 60)."""
+    return 12 * (int(octave) + 1) + NOTE_NAMES[name]
+
+
 def salamander_layers():
     """{velocity layer: [(root MIDI pitch, path)]} of the Salamander piano, or {} when absent."""
     layers = {}
     for f in sorted(glob.glob(os.path.join(SALAMANDER, "*", "audio", "*.ogg"))):
         m = re.match(r"([A-G]#?)(\d)v(\d+)\.ogg$", os.path.basename(f))
         if m:
-            root = 12 * (int(m.group(2)) + 1) + NOTE_NAMES[m.group(1)]
+            root = _pitch(m.group(1), m.group(2))
             layers.setdefault(int(m.group(3)), []).append((root, f))
     return layers
 
@@ -94,9 +99,9 @@ def tonejs_instruments():
     File names are note names, sharps written "s" ("As1.mp3", "F2 v2.mp3": a second take)."""
     out = {}
     for f in sorted(glob.glob(os.path.join(TONEJS, "*", "*.mp3"))):
-        m = re.match(r"([A-G])(s?)(\d)( v\d+)?\.mp3$", os.path.basename(f))
+        m = re.match(r"([A-G]s?)(\d)( v\d+)?\.mp3$", os.path.basename(f))
         if m:
-            root = 12 * (int(m.group(3)) + 1) + NOTE_NAMES[m.group(1)] + (1 if m.group(2) else 0)
+            root = _pitch(m.group(1).replace("s", "#"), m.group(2))
             out.setdefault(os.path.basename(os.path.dirname(f)), []).append((root, f))
     return out
 

@@ -690,11 +690,10 @@ def make_song(seed_tuple, seconds, split="train"):
         for key, engine in (("synth", synth), ("sampler", sampler)):
             if pool.get(key, 0.0) and rng.random() < pool[key]:
                 part_rng = np.random.default_rng(int(rng.integers(2 ** 32)))
-                if key == "sampler" and (pool.get("sampler_piano") or pool.get("sampler_multi")):
-                    x = engine.render(mid.events, mid.bpm, TICKS_PER_BEAT, part_rng,
-                                      piano=pool.get("sampler_piano", 0.0), multi=pool.get("sampler_multi", 0.0))
-                else:
-                    x = engine.render(mid.events, mid.bpm, TICKS_PER_BEAT, part_rng)
+                # the sampler's recorded instruments draw nothing from part_rng at a chance of 0
+                extra = ({"piano": pool.get("sampler_piano", 0.0), "multi": pool.get("sampler_multi", 0.0)}
+                         if key == "sampler" else {})
+                x = engine.render(mid.events, mid.bpm, TICKS_PER_BEAT, part_rng, **extra)
                 if rng.random() < 0.6:
                     x = synth_reverb(rng, x, rng.uniform(0.3, 2.0), rng.uniform(0.05, 0.35))
                 return x, key
