@@ -14,7 +14,8 @@ procedural instruments (synth.py), "train-fp" with every MIDI part played by the
 set (timidity.py), "train-samp" with bass and other parts mostly played by the sampler
 (sampler.py), "train-rec" with drums half the time from kits put together from single drum
 samples and bass and other parts mostly played by the sampler with the Salamander piano,
-"train-gu" with every soundfont part played by the GeneralUser GS or A320U soundfont, "train-kick"
+"train-gu" with every soundfont part played by the GeneralUser GS or A320U soundfont, "train-sv" by
+the SONiVOX EAS soundfont, "train-kick"
 with drums often from procedural kits or with a procedural kick layered on the kit's own, every
 other split the training sources.
 """

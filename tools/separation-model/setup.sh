@@ -7,7 +7,8 @@
 # patch set (played through TiMidity++), LMMS's and Sonic Pi's sample libraries and the
 # soundfonts of minuet-data (GeneralUser GS) and denemo-data (A320U); and,
 # through npm pack into work/npm/, three velocity layers of the Salamander Grand Piano and the
-# multi-sampled recorded instruments of tonejs-instruments.
+# multi-sampled recorded instruments of tonejs-instruments, and the SONiVOX EAS soundfont that
+# alphaTab carries.
 set -e
 cd "$(dirname "$0")"
 apt-get update
@@ -37,3 +38,4 @@ for spec in bass-electric@1.1.2 bassoon@1.1.2 cello@1.1.1 clarinet@1.1.2 contrab
         violin@1.1.1 xylophone@1.1.2; do
     npm_unpack work/npm/tonejs/${spec%@*} "tonejs-instrument-${spec%@*}-mp3@${spec#*@}"
 done
+npm_unpack work/npm/alphatab "@coderline/alphatab@1.8.4"

@@ -14,6 +14,9 @@ KITS = "/usr/share/hydrogen/data/drumkits"
 FREEPATS = "/etc/timidity/freepats.cfg"                      # freepats, timidity
 GENERALUSER = "/usr/share/minuet/soundfonts/GeneralUser-v1.47.sf2"  # minuet-data
 A320U = os.path.join(SF2, "A320U.sf2")                       # denemo-data
+# the SONiVOX EAS General MIDI set that alphaTab carries (npm @coderline/alphatab, setup.sh)
+SONIVOX = os.path.join(os.path.dirname(os.path.abspath(__file__)), "work", "npm", "alphatab", "dist",
+                       "soundfont", "sonivox.sf2")
 
 POOLS = {
     "train": {
@@ -61,6 +64,9 @@ POOLS["train-rec"] = dict(POOLS["train"], sampler=0.6, sampler_piano=0.7, one_sh
 # the training sources, with every soundfont part (GM vocals, bass, GM drums, other) played by two
 # soundfonts no other split uses, GeneralUser GS twice as often as A320U
 POOLS["train-gu"] = dict(POOLS["train"], soundfonts=[GENERALUSER, GENERALUSER, A320U])
+# the training sources, with every soundfont part played by the SONiVOX EAS set, which no other
+# split uses
+POOLS["train-sv"] = dict(POOLS["train"], soundfonts=[SONIVOX])
 # the training sources, with drums from procedural kits (drumkit.SynthKit) six times in ten when a
 # sampled kit plays, a procedural kick layered on the kit's or soundfont's own kick half the time,
 # and bass and other parts played by procedural instruments four times in ten

@@ -281,6 +281,9 @@ def main():
     ap.add_argument("--ffn-dim", type=int, default=0, help="per-band feed-forward width in each block, 0: none (a new run only)")
     ap.add_argument("--augment", type=float, default=0.0, help="augmentation strength (0 = none)")
     ap.add_argument("--warmup", type=int, default=100)
+    ap.add_argument("--ema", type=float, default=0.0,
+                    help="decay of a running mean of the weights kept beside them (0: none), written "
+                         "with every checkpoint as ema.pt, a checkpoint export.py and evaluate.py take")
     ap.add_argument("--loaders", type=int, default=2, help="batch-building processes (0: in the trainer)")
     ap.add_argument("--ranks", type=int, default=1,
                     help="data-parallel processes on this machine (batch split between them)")
@@ -339,6 +342,13 @@ def run(args):
         model.load_state_dict(weights)
         print("starting from the weights of %s%s" % (args.init, "" if old == config else " (widened)"), flush=True)
     print("network: %s" % config, flush=True)
+    # the running mean of the weights starts from the weights where a run has none yet
+    ema = None
+    if args.ema and lead:
+        ema = {k: v.detach().clone() for k, v in model.state_dict().items()}
+        if state is not None and "ema" in state:
+            ema = {k: v.clone() for k, v in state["ema"].items()}
+            print("running mean of the weights resumed", flush=True)
     print("parameters: %d, songs: %d" % (count_parameters(model), len(bank)), flush=True)
 
     t0 = time.time()
@@ -377,6 +387,13 @@ def run(args):
         finite = bool(torch.isfinite(torch.nn.utils.clip_grad_norm_(model.parameters(), 5.0)))
         if finite:
             opt.step()
+            if ema is not None:
+                with torch.no_grad():
+                    for k, v in model.state_dict().items():
+                        if v.dtype.is_floating_point:
+                            ema[k].mul_(args.ema).add_(v, alpha=1 - args.ema)
+                        else:
+                            ema[k].copy_(v)
         step += 1
         if not lead:
             continue
@@ -390,13 +407,24 @@ def run(args):
             print("step %d  %.0f s  lr %.2e  loss %.4f  sdr v/b/d/o %.2f %.2f %.2f %.2f" %
                   ((step, time.time() - t0, lr_at(step, args.steps, args.lr, args.extend, args.warmup)) + tuple(running)), flush=True)
         if step % args.save_every == 0 or step == total_steps:
-            torch.save({"model": model.state_dict(), "opt": opt.state_dict(), "step": step,
-                        "config": config}, last + ".tmp")
+            saved = {"model": model.state_dict(), "opt": opt.state_dict(), "step": step, "config": config}
+            if ema is not None:
+                saved["ema"] = ema
+                path = os.path.join(args.ckpt, "ema.pt")
+                torch.save({"model": ema, "step": step, "config": config}, path + ".tmp")
+                os.replace(path + ".tmp", path)
+            torch.save(saved, last + ".tmp")
             os.replace(last + ".tmp", last)
         if step % 200 == 0 or step == total_steps:
             vs = validate(model, valid, args)
             print("valid step %d  sdr v/b/d/o %s  mean %.2f" %
                   (step, " ".join("%.2f" % s for s in vs.tolist()), vs.mean().item()), flush=True)
+            if ema is not None:
+                averaged = SeparationNet(**config)
+                averaged.load_state_dict(ema)
+                vs = validate(averaged, valid, args)
+                print("valid step %d  running mean  sdr v/b/d/o %s  mean %.2f" %
+                      (step, " ".join("%.2f" % s for s in vs.tolist()), vs.mean().item()), flush=True)
     if lead:
         torch.save({"model": model.state_dict(), "step": step, "config": config},
                    os.path.join(args.ckpt, "final.pt"))
