@@ -22,6 +22,8 @@ $PY gen_data.py --split train-fp --seed 9 --count 1000 --seconds 12 --workers 6 
 $PY gen_data.py --split train-samp --seed 10 --count 1000 --seconds 12 --workers 3 | tee -a work/logs/gen_data.log
 $PY gen_data.py --split train-rec --seed 12 --count 1000 --seconds 12 --workers 3 | tee -a work/logs/gen_data.log
 $PY gen_data.py --split train-gu --seed 13 --count 1000 --seconds 12 --workers 3 | tee -a work/logs/gen_data.log
+# train-sv: no cycle of the shipped model trains on it (a cycle with it lost)
+$PY gen_data.py --split train-sv --seed 61 --count 1000 --seconds 12 --workers 3 | tee -a work/logs/gen_data.log
 # train-kick: no cycle of the shipped model trains on it (a cycle with it lost on the held-out songs)
 $PY gen_data.py --split train-kick --seed 41 --count 1000 --seconds 12 --workers 8 | tee -a work/logs/gen_data.log
 # train-tone: nor on it (a cycle with it lost too)
