@@ -25,12 +25,13 @@ from scipy.signal import resample_poly
 
 import synth
 from augment import read_at
+from sources import NPM
 
 SR = 44100
 LMMS = "/usr/share/lmms/samples"          # lmms-common
 SONIC_PI = "/usr/share/sonic-pi/samples"  # sonic-pi-samples
-SALAMANDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "work", "npm", "salamander")
-TONEJS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "work", "npm", "tonejs")
+SALAMANDER = os.path.join(NPM, "salamander")
+TONEJS = os.path.join(NPM, "tonejs")
 NOTE_NAMES = {"C": 0, "C#": 1, "D": 2, "D#": 3, "E": 4, "F": 5, "F#": 6, "G": 7, "G#": 8, "A": 9, "A#": 10, "B": 11}
 
 

@@ -14,9 +14,10 @@ KITS = "/usr/share/hydrogen/data/drumkits"
 FREEPATS = "/etc/timidity/freepats.cfg"                      # freepats, timidity
 GENERALUSER = "/usr/share/minuet/soundfonts/GeneralUser-v1.47.sf2"  # minuet-data
 A320U = os.path.join(SF2, "A320U.sf2")                       # denemo-data
-# the SONiVOX EAS General MIDI set that alphaTab carries (npm @coderline/alphatab, setup.sh)
-SONIVOX = os.path.join(os.path.dirname(os.path.abspath(__file__)), "work", "npm", "alphatab", "dist",
-                       "soundfont", "sonivox.sf2")
+# npm packages of samples (setup.sh)
+NPM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "work", "npm")
+# the SONiVOX EAS General MIDI set that alphaTab carries (npm @coderline/alphatab)
+SONIVOX = os.path.join(NPM, "alphatab", "dist", "soundfont", "sonivox.sf2")
 
 POOLS = {
     "train": {

@@ -244,6 +244,12 @@ def validate(model, bank, args):
     return torch.stack(sdrs).mean(dim=0)
 
 
+def save_atomically(obj, path):
+    """torch.save through a temporary file, so a run stopped mid-write leaves the old file whole."""
+    torch.save(obj, path + ".tmp")
+    os.replace(path + ".tmp", path)
+
+
 def average_gradients(model, world):
     """Data-parallel training: every process ends the backward pass with the mean gradient."""
     import torch.distributed as dist
@@ -345,9 +351,9 @@ def run(args):
     # the running mean of the weights starts from the weights where a run has none yet
     ema = None
     if args.ema and lead:
-        ema = {k: v.detach().clone() for k, v in model.state_dict().items()}
-        if state is not None and "ema" in state:
-            ema = {k: v.clone() for k, v in state["ema"].items()}
+        resumed = state is not None and "ema" in state
+        ema = {k: v.detach().clone() for k, v in (state["ema"] if resumed else model.state_dict()).items()}
+        if resumed:
             print("running mean of the weights resumed", flush=True)
     print("parameters: %d, songs: %d" % (count_parameters(model), len(bank)), flush=True)
 
@@ -410,21 +416,18 @@ def run(args):
             saved = {"model": model.state_dict(), "opt": opt.state_dict(), "step": step, "config": config}
             if ema is not None:
                 saved["ema"] = ema
-                path = os.path.join(args.ckpt, "ema.pt")
-                torch.save({"model": ema, "step": step, "config": config}, path + ".tmp")
-                os.replace(path + ".tmp", path)
-            torch.save(saved, last + ".tmp")
-            os.replace(last + ".tmp", last)
+                save_atomically({"model": ema, "step": step, "config": config}, os.path.join(args.ckpt, "ema.pt"))
+            save_atomically(saved, last)
         if step % 200 == 0 or step == total_steps:
-            vs = validate(model, valid, args)
-            print("valid step %d  sdr v/b/d/o %s  mean %.2f" %
-                  (step, " ".join("%.2f" % s for s in vs.tolist()), vs.mean().item()), flush=True)
+            scored = [("", model)]
             if ema is not None:
                 averaged = SeparationNet(**config)
                 averaged.load_state_dict(ema)
-                vs = validate(averaged, valid, args)
-                print("valid step %d  running mean  sdr v/b/d/o %s  mean %.2f" %
-                      (step, " ".join("%.2f" % s for s in vs.tolist()), vs.mean().item()), flush=True)
+                scored.append(("  running mean", averaged))
+            for label, net in scored:
+                vs = validate(net, valid, args)
+                print("valid step %d%s  sdr v/b/d/o %s  mean %.2f" %
+                      (step, label, " ".join("%.2f" % s for s in vs.tolist()), vs.mean().item()), flush=True)
     if lead:
         torch.save({"model": model.state_dict(), "step": step, "config": config},
                    os.path.join(args.ckpt, "final.pt"))
