@@ -147,11 +147,18 @@ class SeparationNet(nn.Module):
 
     def decode(self, z, feats, x):
         # z [N, 128, 64], feats [N, 2048, 2], x [N, 4, 2048] -> stem planes [N, 16, 2048]
+        return self.apply_head(self.dec_out(self.decode_hidden(z, feats)).transpose(1, 2), x)
+
+    def decode_hidden(self, z, feats):
+        """The decoder's last hidden layer per bin [N, 2048, H], the input of dec_out."""
         a = self.dec_band(self.dec_norm(z))  # [N, 128, H]
         a = torch.index_select(a, 1, self.band_index)  # [N, 2048, H]
         h = F.relu(a + self.dec_bin(feats) + self.dec_pos)
-        h = F.relu(self.dec_hidden(h))
-        o = self.dec_out(h).transpose(1, 2)  # [N, 16, 2048]
+        return F.relu(self.dec_hidden(h))
+
+    @staticmethod
+    def apply_head(o, x):
+        """dec_out's output o [N, 16, 2048] applied to the input planes x [N, 4, 2048]."""
         n = o.shape[0]
         # per bin and channel: softmax weights over the stems (they sum to the mixture) and a
         # bounded phase term; mask = weight * (1 + i q). Stems on the outer axis, bins inner.
