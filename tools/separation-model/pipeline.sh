@@ -68,7 +68,14 @@ $PY train.py --split train,train-synth,train-fp,train-samp,train-rec,train-gu --
 $PY train.py --split train,train-synth,train-fp,train-samp,train-rec,train-gu --steps 8300 --extend 800 \
     --lr 6e-4 --warmup 60 --augment 1.0 --seed 37 --ranks 4 --rank-threads 2 --frames 128 --decode 24 --ckpt checkpoints \
     --enc-dim 64 --head-dim 64 | tee -a work/logs/train.log
-$PY export.py --ckpt checkpoints/last.pt | tee work/logs/export.log
+# the decoder fitted again for whole songs' SDR on songs of sources no cycle trained on
+$PY calibrate.py --ckpt checkpoints/last.pt --split train-sv,train-kick,train-tone --songs 96 --every 8 \
+    --fit scale-bias,head --iters 60,150 --lr 0.02,0.003 --penalty 0 --cache work/cal-cache.pt \
+    --out work/ckpt-cal/head.pt | tee work/logs/calibrate.log
+$PY calibrate.py --ckpt work/ckpt-cal/head.pt --split train-sv,train-kick,train-tone --songs 96 --every 8 \
+    --fit decoder --iters 60 --lr 3e-4 --batch-songs 24 --cache work/cal-cache.pt \
+    --out checkpoints/calibrated.pt | tee -a work/logs/calibrate.log
+$PY export.py --ckpt checkpoints/calibrated.pt | tee work/logs/export.log
 $PY evaluate.py --ckpt none --onnx ../../resources/separation-model.onnx --split eval-other | tee work/logs/evaluate.log
 $PY evaluate.py --ckpt none --onnx ../../resources/separation-model.onnx --split eval --no-clip | tee -a work/logs/evaluate.log
 $PY make_clips.py
