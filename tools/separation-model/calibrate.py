@@ -31,9 +31,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import framing  # noqa: E402
-from export import load_model  # noqa: E402
+from export import model_from_state  # noqa: E402
 from model import SeparationNet  # noqa: E402
-from train import save_atomically, sdr_sums, spectra  # noqa: E402
+from train import save_atomically, sdr_sums, spectral_sdr, spectra  # noqa: E402
 
 STEMS = 4
 LOGIT_ROWS = 2 * STEMS  # dec_out rows 2s + c are the mask logits of stem s, channel c
@@ -63,10 +63,8 @@ def hidden_of(model, song):
 
 def stem_sdr(est, song):
     """Spectral SDR per stem [4] of the estimate planes est [F, 16, 2048] of one cached song."""
-    x, target = song["x"], song["target"]
-    err, ref, mix = sdr_sums(est[None], x[None], target[None])
-    floor = 1e-5 * mix.view(-1, 1)  # keeps a near-silent stem from dominating
-    return (10 * torch.log10((ref + floor) / (err + floor)))[0]
+    # a floor near the evaluation's, low enough for quiet stems, high enough for a near-silent one
+    return spectral_sdr(*sdr_sums(est[None], song["x"][None], song["target"][None]), floor=1e-5)[0]
 
 
 def head_estimate(hidden, weight, bias, song):
@@ -159,7 +157,7 @@ def main():
     torch.manual_seed(args.seed)
 
     state = torch.load(args.ckpt, map_location="cpu")
-    model = load_model(args.ckpt)
+    model = model_from_state(state)
     for p in model.parameters():
         p.requires_grad_(False)
     files = []

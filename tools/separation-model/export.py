@@ -34,7 +34,11 @@ ORT_DIR = os.path.join(REPO, "third_party", "onnxruntime")
 
 
 def load_model(path):
-    state = torch.load(path, map_location="cpu")
+    return model_from_state(torch.load(path, map_location="cpu"))
+
+
+def model_from_state(state):
+    """The network of a checkpoint's contents, in eval mode."""
     model = SeparationNet(**state.get("config", {}))
     model.load_state_dict(state["model"])
     model.eval()

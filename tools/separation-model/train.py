@@ -204,9 +204,10 @@ def sdr_sums(out, x, target):
     return err, ref, mix
 
 
-def spectral_sdr(err, ref, mix):
-    """Spectral SDR per example and stem in dB, floored relative to the mixture energy."""
-    floor = 1e-3 * mix.view(-1, 1) / 2
+def spectral_sdr(err, ref, mix, floor=5e-4):
+    """Spectral SDR per example and stem in dB, both energies floored at `floor` times the
+    mixture's energy."""
+    floor = floor * mix.view(-1, 1)
     return 10 * torch.log10((ref + floor) / (err + floor))
 
 
