@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Refits the network's per-bin decoder on whole songs with everything before it frozen, for the
-spectral SDR of each song's stems, averaged over songs and stems, the measure evaluate.py reports.
+"""Refits the network's per-bin decoder (with --tail, also its last blocks) on whole songs with
+everything before them frozen, for the spectral SDR of each song's stems, averaged over songs and
+stems, the measure evaluate.py reports.
 
 The last block's latents of every --every'th frame of --songs songs of --split are computed once
 (the whole song runs through the network from zero states, as the engine runs it); the fit then
@@ -9,6 +10,9 @@ runs on that cache with Adam. What is fitted (--fit):
   logits      the logit rows of the output layer dec_out
   head        all of dec_out
   decoder     the whole decoder (dec_*), --batch-songs songs per step
+  blocks      the last --tail blocks and the whole decoder, --batch-songs songs per step
+With --tail N the cache holds the input of the last N blocks for every frame instead, and those
+blocks run over the whole song from it, so they can be fitted too.
 The songs are split by --hold: the last fraction is left out of the fit and only scored. The new
 weights go into a checkpoint like the one read (export.py and evaluate.py take it); the network's
 shape and cost do not change.
@@ -39,26 +43,44 @@ STEMS = 4
 LOGIT_ROWS = 2 * STEMS  # dec_out rows 2s + c are the mask logits of stem s, channel c
 
 
-def cache_song(model, stems, every, generator):
+def cache_song(model, stems, every, generator, tail):
     """One song [4, 2, n] -> for frames 8, 8 + every, ...: the last block's latents "z" [F, 128, 64]
     (half), the per-bin features "feats", the input planes "x" [F, 4, 2048] and the target
-    spectra "target" [F, 4, 2, 2048] (complex)."""
+    spectra "target" [F, 4, 2, 2048] (complex). With tail > 0, in place of "z" the input of the
+    last `tail` blocks "z_in" [T, 128, 64] (half) of every frame up to the last one cached, and
+    the indices of the cached frames "frames" and "tail"."""
     pad = np.zeros((STEMS, 2, framing.LATENCY), np.float32)  # zeros before the stream starts
     stems = torch.from_numpy(np.concatenate([pad, stems], axis=-1))
     hops = (stems.shape[-1] - framing.FFT_SIZE) // framing.HOP + 1
     stems = stems[..., :framing.LATENCY + hops * framing.HOP]
     with torch.no_grad():
         x, target = spectra(stems.sum(dim=0)[None], stems[None], generator)
-        z, feats = model.latents_seq(x)
+        z, feats = model.latents_seq(x, len(model.blocks) - tail)
         frames = list(range(8, hops, every))
-        return {"z": z[0, frames].half(), "feats": feats[0, frames].clone(), "x": x[0, frames].clone(),
-                "target": target[0, frames].clone()}
+        song = {"feats": feats[0, frames].clone(), "x": x[0, frames].clone(), "target": target[0, frames].clone()}
+        if tail:
+            song["z_in"] = z[0, :frames[-1] + 1].half().clone()
+            song["frames"] = frames
+            song["tail"] = tail
+        else:
+            song["z"] = z[0, frames].half()
+        return song
+
+
+def latents(model, song):
+    """The last block's latents [F, 128, 64] of a cached song's frames."""
+    if "z_in" not in song:
+        return song["z"].float()
+    z = song["z_in"].float()[None]
+    for block in model.blocks[len(model.blocks) - song["tail"]:]:
+        z, _ = block.forward_seq(z)
+    return z[0, song["frames"]]
 
 
 def hidden_of(model, song):
     """The decoder's last hidden layer [F, 2048, H] (half) of a cached song."""
     with torch.no_grad():
-        return model.decode_hidden(song["z"].float(), song["feats"]).half()
+        return model.decode_hidden(latents(model, song), song["feats"]).half()
 
 
 def stem_sdr(est, song):
@@ -73,7 +95,7 @@ def head_estimate(hidden, weight, bias, song):
 
 
 def decoder_estimate(model, song):
-    return model.decode(song["z"].float(), song["feats"], song["x"])
+    return model.decode(latents(model, song), song["feats"], song["x"])
 
 
 class Refit(torch.nn.Module):
@@ -119,10 +141,14 @@ def score(estimate, songs):
         return torch.stack([stem_sdr(estimate(s), s) for s in songs]).mean(dim=0).numpy()
 
 
+def figures(sdr):
+    return "%s mean %.3f" % (" ".join("%.3f" % v for v in sdr), sdr.mean())
+
+
 def show(label, fit, hold):
-    line = "%-8s fit %s mean %.3f" % (label, " ".join("%.3f" % v for v in fit), fit.mean())
+    line = "%-8s fit %s" % (label, figures(fit))
     if hold is not None:
-        line += "  | held out %s mean %.3f" % (" ".join("%.3f" % v for v in hold), hold.mean())
+        line += "  | held out %s" % figures(hold)
     print(line, flush=True)
 
 
@@ -135,11 +161,13 @@ def main():
     ap.add_argument("--every", type=int, default=4, help="every how many frames one is cached")
     ap.add_argument("--hold", type=float, default=0.25, help="fraction of the songs only scored")
     ap.add_argument("--fit", default="scale-bias",
-                    help="scale-bias, logits, head or decoder; several, split by commas, run one after the other")
+                    help="scale-bias, logits, head, decoder or blocks; several, split by commas, run one after the other")
+    ap.add_argument("--tail", type=int, default=0,
+                    help="how many of the last blocks run from the cache (and a blocks fit refits)")
     ap.add_argument("--iters", default="100", help="iterations of each --fit (split by commas)")
     ap.add_argument("--lr", default="0.02", help="Adam's rate for each --fit (split by commas)")
     ap.add_argument("--batch-songs", type=int, default=24,
-                    help="songs per step of a decoder fit (0: all)")
+                    help="songs per step of a decoder or blocks fit (0: all)")
     ap.add_argument("--penalty", type=float, default=1.0,
                     help="weight of the squared change of dec_out relative to its size (logits, head)")
     ap.add_argument("--seed", type=int, default=1)
@@ -150,14 +178,19 @@ def main():
     modes = args.fit.split(",")
     iterations = [int(v) for v in args.iters.split(",")]
     rates = [float(v) for v in args.lr.split(",")]
-    if any(m not in ("scale-bias", "logits", "head", "decoder") for m in modes) or not (
+    if any(m not in ("scale-bias", "logits", "head", "decoder", "blocks") for m in modes) or not (
             len(modes) == len(iterations) == len(rates)):
-        raise SystemExit("--fit, --iters and --lr need one entry per fit (scale-bias, logits, head or decoder)")
+        raise SystemExit("--fit, --iters and --lr need one entry per fit (scale-bias, logits, head, decoder or blocks)")
+    if "blocks" in modes and args.tail < 1:
+        raise SystemExit("a blocks fit needs --tail 1 or more")
     torch.set_num_threads(args.threads)
     torch.manual_seed(args.seed)
 
     state = torch.load(args.ckpt, map_location="cpu")
     model = model_from_state(state)
+    if not 0 <= args.tail <= len(model.blocks):
+        raise SystemExit("--tail is 0 to %d" % len(model.blocks))
+    tail_names = tuple("blocks.%d." % i for i in range(len(model.blocks) - args.tail, len(model.blocks)))
     for p in model.parameters():
         p.requires_grad_(False)
     files = []
@@ -172,10 +205,10 @@ def main():
     hold_files = [f for part in files for f in part[args.songs - held:]]
 
     start = time.time()
-    # the latents depend only on the frozen encoder and blocks, so one cache serves every fit
-    key = {"files": fit_files + hold_files, "every": args.every,
-           "seed": args.seed, "encoder": [v.sum().item() for k, v in state["model"].items()
-                                          if not k.startswith("dec_")]}
+    # the cached latents depend only on the frozen layers before them, so one cache serves every fit
+    key = {"files": fit_files + hold_files, "every": args.every, "seed": args.seed, "tail": args.tail,
+           "encoder": [v.sum().item() for k, v in state["model"].items()
+                       if not k.startswith(("dec_",) + tail_names)]}
     songs = None
     if args.cache and os.path.exists(args.cache):
         saved = torch.load(args.cache)
@@ -186,7 +219,7 @@ def main():
             print("the cache %s is of other songs or weights: computing it again" % args.cache, flush=True)
     if songs is None:
         generator = torch.Generator().manual_seed(args.seed)
-        songs = {f: cache_song(model, np.load(f).astype(np.float32) / 32767.0, args.every, generator)
+        songs = {f: cache_song(model, np.load(f).astype(np.float32) / 32767.0, args.every, generator, args.tail)
                  for f in fit_files + hold_files}
         if args.cache:
             save_atomically({"key": key, "songs": songs}, args.cache)
@@ -203,14 +236,18 @@ def main():
         out = {"model": {k: v.detach().clone() for k, v in model.state_dict().items()},
                "config": state.get("config", {}), "step": state.get("step"),
                "calibration": {"fit": args.fit, "split": args.split, "songs": args.songs, "first": args.first,
-                               "every": args.every, "from": os.path.relpath(os.path.abspath(args.ckpt), HERE)}}
+                               "every": args.every, "tail": args.tail, "from": os.path.relpath(os.path.abspath(args.ckpt), HERE)}}
         os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
         save_atomically(out, args.out)
 
+    def scores():
+        return score(whole, fit), score(whole, hold) if hold else None
+
+    show("before", *scores())  # each fit's "after" is the next one's "before"
     for mode, iters, lr in zip(modes, iterations, rates):
-        show("before", score(whole, fit), score(whole, hold) if hold else None)
-        if mode == "decoder":
-            params = [p for name, p in model.named_parameters() if name.startswith("dec_")]
+        if mode in ("decoder", "blocks"):
+            prefixes = ("dec_",) + (tail_names if mode == "blocks" else ())
+            params = [p for name, p in model.named_parameters() if name.startswith(prefixes)]
             for p in params:
                 p.requires_grad_(True)
             opt = torch.optim.Adam(params, lr=lr)
@@ -227,6 +264,8 @@ def main():
                 if it % 10 == 9 or it == iters - 1:
                     print("%s iter %d  %.0f s  batch %.3f" % (mode, it + 1, time.time() - start, -total), flush=True)
                     write()  # so a fit stopped early leaves its latest weights
+                if hold and it % 30 == 29:
+                    print("  held out %s" % figures(score(whole, hold)), flush=True)
             for p in params:
                 p.requires_grad_(False)
         else:
@@ -258,7 +297,7 @@ def main():
                 w, b = refit()
                 model.dec_out.weight.copy_(w)
                 model.dec_out.bias.copy_(b)
-        show("after", score(whole, fit), score(whole, hold) if hold else None)
+        show("after", *scores())
 
     write()
     print("wrote %s" % args.out)

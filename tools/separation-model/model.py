@@ -174,13 +174,13 @@ class SeparationNet(nn.Module):
 
     # -- training: whole sequences ----------------------------------------------------------
 
-    def latents_seq(self, x):
-        """x [B, T, 4, 2048] -> the last block's latents [B, T, 128, 64] and the per-bin
-        features [B, T, 2048, 2], states starting at zero."""
+    def latents_seq(self, x, blocks=NUM_BLOCKS):
+        """x [B, T, 4, 2048] -> the latents after the first `blocks` blocks (all: the last
+        block's) [B, T, 128, 64] and the per-bin features [B, T, 2048, 2], states starting at zero."""
         b, t = x.shape[:2]
         feats, level = self.features(x.reshape(b * t, 4, BINS))
         z = self.encode(feats, level).reshape(b, t, NUM_BANDS, HIDDEN)
-        for block in self.blocks:
+        for block in self.blocks[:blocks]:
             z, _ = block.forward_seq(z)
         return z, feats.reshape(b, t, BINS, NUM_FEATURES)
 
