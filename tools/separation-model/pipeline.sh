@@ -74,7 +74,17 @@ $PY calibrate.py --ckpt checkpoints/last.pt --split train-sv,train-kick,train-to
     --out work/ckpt-cal/head.pt | tee work/logs/calibrate.log
 $PY calibrate.py --ckpt work/ckpt-cal/head.pt --split train-sv,train-kick,train-tone --songs 96 --every 8 \
     --fit decoder --iters 60 --lr 3e-4 --batch-songs 24 --cache work/cal-cache.pt \
+    --out work/ckpt-cal/decoder.pt | tee -a work/logs/calibrate.log
+rm -f work/cal-cache.pt  # each cache takes 3.6 to 7.7 GB
+# then the last block, then all five blocks with the decoder, on 128 songs of each split
+$PY calibrate.py --ckpt work/ckpt-cal/decoder.pt --split train-sv,train-kick,train-tone --songs 128 --every 8 \
+    --hold 0.125 --tail 1 --fit blocks --iters 90 --lr 2e-4 --batch-songs 24 --cache work/cal-cache-tail1.pt \
+    --out work/ckpt-cal/last-block.pt | tee -a work/logs/calibrate.log
+rm -f work/cal-cache-tail1.pt
+$PY calibrate.py --ckpt work/ckpt-cal/last-block.pt --split train-sv,train-kick,train-tone --songs 128 --every 8 \
+    --hold 0.125 --tail 5 --fit blocks --iters 60 --lr 2e-4 --batch-songs 24 --cache work/cal-cache-tail5.pt \
     --out checkpoints/calibrated.pt | tee -a work/logs/calibrate.log
+rm -f work/cal-cache-tail5.pt
 $PY export.py --ckpt checkpoints/calibrated.pt | tee work/logs/export.log
 $PY evaluate.py --ckpt none --onnx ../../resources/separation-model.onnx --split eval-other | tee work/logs/evaluate.log
 $PY evaluate.py --ckpt none --onnx ../../resources/separation-model.onnx --split eval --no-clip | tee -a work/logs/evaluate.log
