@@ -1,6 +1,9 @@
 #!/usr/bin/python3
-"""Scores separation on held-out songs: work/data/eval (the training sources, another seed) or,
-with --split eval-other, work/data/eval-other (only sources that no training song uses).
+"""Scores separation on held-out songs: work/data/eval (the training sources, another seed),
+with --split eval-other work/data/eval-other (only sources that no training song uses), with
+--split eval-prod work/data/eval-prod (songs of the held-out production generator, prodgen.py)
+or with --split real work/data/real (real recordings, real_sets.py; a song's json lists the stems
+that are known, and only those are scored).
 
 Per stem, SDR = 10 log10(target energy / error energy) over the whole clip (both
 channels), averaged over the songs, for:
@@ -45,16 +48,31 @@ def sdr(target, estimate):
 
 
 SPLIT_TITLES = {"eval": "eval split, seed 2, training sources",
-                "eval-other": "eval-other split, seed 6, held-out sources"}
+                "eval-other": "eval-other split, seed 6, held-out sources",
+                "eval-prod": "eval-prod split, seed 83, held-out production",
+                "real": "real recordings"}
+MAKERS = {"real": "real_sets.py"}
 
 
 def load_eval(count, split="eval"):
+    """Yields (name, stems [4, 2, n] float32, known [4] bool, group) per song."""
     files = sorted(glob.glob(os.path.join(HERE, "work", "data", split, "song_*[0-9].npy")))[:count]
     if not files:
-        raise SystemExit("no songs in work/data/%s: run gen_data.py --split %s first" % (split, split))
+        raise SystemExit("no songs in work/data/%s: run %s first" % (
+            split, MAKERS.get(split, "gen_data.py --split " + split)))
     for f in files:
         stems = np.load(f).astype(np.float32) / 32767.0  # [4, 2, n]
-        yield os.path.basename(f)[:-4], stems
+        known = np.ones(4, bool)
+        group = split
+        meta = f[:-4] + ".json"
+        if os.path.exists(meta):
+            import json
+            with open(meta) as fh:
+                info = json.load(fh)
+            if "known" in info:
+                known = np.array([s in info["known"] for s in STEM_NAMES])
+            group = info.get("group", group)
+        yield os.path.basename(f)[:-4], stems, known, group
 
 
 def torch_step(model):
@@ -139,6 +157,35 @@ def score_test_clip(model, onnx_path):
     return result
 
 
+def stem_means(vals, average):
+    """Per stem the average over songs, NaN where no song knows the stem."""
+    import warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", RuntimeWarning)
+        return average(vals, axis=0)
+
+
+def report(rows, labels, title, average):
+    """A markdown table of the rows, then each model row's gain over mix / 4 and its share of the
+    way from mix / 4 to the oracle, per stem and for the mean over the stems."""
+    print("\n%s\n" % title)
+    print("| estimate | vocals | bass | drums | other | mean |")
+    print("|---|---:|---:|---:|---:|---:|")
+    means = {k: stem_means(v, average) for k, v in rows.items()}
+    for key, m in means.items():
+        print("| %s | %s | %.2f |" % (labels[key], " | ".join("%.2f" % x for x in m), np.nanmean(m)))
+    base, oracle = means["quarter"], means["irm"]
+    for key in ("torch", "onnx", "external"):
+        if key in means:
+            m = means[key]
+            gain = m - base
+            share = gain / np.maximum(1e-9, oracle - base)
+            way = np.nanmean(gain) / max(1e-9, np.nanmean(oracle - base))
+            print("\n%s minus mix / 4: %s, mean %+.2f dB; share of the way to the oracle %s, mean %.0f %%" %
+                  (labels[key], " ".join("%s %+.2f" % (s, g) for s, g in zip(STEM_NAMES, gain)), np.nanmean(gain),
+                   " ".join("%.0f%%" % (100 * x) for x in share), 100 * way))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--ckpt", default=os.path.join(HERE, "work", "ckpt", "final.pt"))
@@ -154,7 +201,7 @@ def main():
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
     if args.write_mixes:
-        for name, stems in load_eval(args.songs, args.split):
+        for name, stems, _, _ in load_eval(args.songs, args.split):
             os.makedirs(os.path.join(args.write_mixes, name), exist_ok=True)
             scipy.io.wavfile.write(os.path.join(args.write_mixes, name, "mix.wav"), framing.SR,
                                    np.ascontiguousarray(stems.sum(axis=0).T))
@@ -170,43 +217,48 @@ def main():
         rows["onnx"] = []
     if args.external:
         rows["external"] = []
-    for name, stems in load_eval(args.songs, args.split):
+    groups = []
+    seconds = []
+    for name, stems, known, group in load_eval(args.songs, args.split):
         mix = stems.sum(axis=0)
-        rows["mixture"].append([sdr(stems[s], mix) for s in range(4)])
-        rows["quarter"].append([sdr(stems[s], mix / 4) for s in range(4)])
-        est = run_with_index(mix, irm_step(stems))
-        rows["irm"].append([sdr(stems[s], est[s]) for s in range(4)])
+        groups.append(group)
+        seconds.append(stems.shape[2] / framing.SR)
+
+        def scores(est):
+            # a stem that is not known scores NaN and is left out of every mean
+            return [sdr(stems[s], est[s]) if known[s] else np.nan for s in range(4)]
+        rows["mixture"].append(scores([mix] * 4))
+        rows["quarter"].append(scores([mix / 4] * 4))
+        rows["irm"].append(scores(run_with_index(mix, irm_step(stems))))
         if model is not None:
-            est = run_with_index(mix, torch_step(model))
-            rows["torch"].append([sdr(stems[s], est[s]) for s in range(4)])
+            rows["torch"].append(scores(run_with_index(mix, torch_step(model))))
         if args.onnx:
-            est = onnx_estimates(args.onnx, mix)
-            rows["onnx"].append([sdr(stems[s], est[s]) for s in range(4)])
+            rows["onnx"].append(scores(onnx_estimates(args.onnx, mix)))
         if args.external:
-            est = [read_wav(os.path.join(args.external, name, s + ".wav")) for s in STEM_NAMES]
-            rows["external"].append([sdr(stems[s], est[s][:, :stems.shape[2]]) for s in range(4)])
+            est = [read_wav(os.path.join(args.external, name, s + ".wav"))[:, :stems.shape[2]] for s in STEM_NAMES]
+            rows["external"].append(scores(est))
         print("%s  " % name + "  ".join("%s %s" % (k, " ".join("%6.2f" % x for x in v[-1]))
                                        for k, v in rows.items()), file=sys.stderr, flush=True)
 
     labels = {"mixture": "mixture (baseline)", "quarter": "mix / 4", "irm": "ideal ratio mask (oracle)",
               "torch": "model, PyTorch", "onnx": "model, ONNX Runtime", "external": args.label}
-    n = len(rows["mixture"])
-    print("SDR in dB, mean over %d held-out songs of 12 s (%s)\n" % (n, SPLIT_TITLES[args.split]))
-    print("| estimate | vocals | bass | drums | other | mean |")
-    print("|---|---:|---:|---:|---:|---:|")
-    base = np.mean(rows["quarter"], axis=0)
-    oracle = np.mean(rows["irm"], axis=0)
-    for key, vals in rows.items():
-        m = np.mean(vals, axis=0)
-        print("| %s | %s | %.2f |" % (labels[key], " | ".join("%.2f" % x for x in m), m.mean()))
-    for key in ("torch", "onnx", "external"):
-        if key in rows:
-            m = np.mean(rows[key], axis=0)
-            gain = m - base
-            way = (m.mean() - base.mean()) / max(1e-9, oracle.mean() - base.mean())
-            print("\n%s minus mix / 4: %s, mean %+.2f dB; %.0f %% of the way from mix / 4 to the oracle" %
-                  (labels[key], " ".join("%s %+.2f" % (s, g) for s, g in zip(STEM_NAMES, gain)), gain.mean(),
-                   100 * way))
+    rows = {k: np.array(v, np.float64) for k, v in rows.items()}
+    n = len(groups)
+    if min(seconds) == max(seconds):
+        what = "%d held-out songs of %.0f s" % (n, seconds[0])
+    else:
+        what = "%d songs of %.0f to %.0f s (%.0f s in all)" % (n, min(seconds), max(seconds), sum(seconds))
+    report(rows, labels, "SDR in dB, mean over %s (%s)" % (what, SPLIT_TITLES[args.split]), np.nanmean)
+    report(rows, labels, "Median SDR in dB", np.nanmedian)
+    counts = np.sum(np.isfinite(rows["quarter"]), axis=0)
+    if np.any(counts < n):
+        print("\nsongs scored per stem: %s" % ", ".join("%s %d" % (s, c) for s, c in zip(STEM_NAMES, counts)))
+    names = sorted(set(groups))
+    if len(names) > 1:
+        for g in names:
+            pick = np.array([x == g for x in groups])
+            sub = {k: v[pick] for k, v in rows.items()}
+            report(sub, labels, "Group %s, %d songs, mean SDR in dB" % (g, int(pick.sum())), np.nanmean)
     if args.no_clip:
         return
     clip = score_test_clip(model, args.onnx)
