@@ -1,5 +1,6 @@
 #include "ui-toolkit/tvrLookAndFeel.h"
 
+#include "ui-toolkit/EditablePopupMenu.h"
 #include "ui-toolkit/LabelWithoutTextEditorPopup.h"
 
 #include <cmath>
@@ -351,13 +352,18 @@ tvrLookAndFeel::PopupPlacement tvrLookAndFeel::getAttachedPopupPlacement (const 
     if (modal == nullptr || modal->getName() != "menu")
         return PopupPlacement::none;
 
-    const auto menu = modal->getScreenBounds();
+    return getPopupPlacement (box, *modal);
+}
+
+tvrLookAndFeel::PopupPlacement tvrLookAndFeel::getPopupPlacement (const juce::Component& box, const juce::Component& menu)
+{
+    const auto menuArea = menu.getScreenBounds();
     const auto boxArea = box.getScreenBounds();
 
-    if (menu.intersects (boxArea))
+    if (menuArea.intersects (boxArea))
         return PopupPlacement::none;
 
-    return boxArea.getCentreY() >= menu.getCentreY() ? PopupPlacement::above : PopupPlacement::below;
+    return boxArea.getCentreY() >= menuArea.getCentreY() ? PopupPlacement::above : PopupPlacement::below;
 }
 
 void tvrLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int buttonX, int buttonY, int buttonW,
@@ -720,8 +726,22 @@ void tvrLookAndFeel::drawComboButton (juce::Graphics& g, juce::Component& button
     const auto stateFlag = kind == 2 ? (button.getParentComponent() != nullptr && button.getParentComponent()->isMouseOver (true))
                                      : (asButton != nullptr && asButton->getToggleState());
 
-    auto* box = button.findParentComponentOfClass<juce::ComboBox>();
-    const auto openBelow = box != nullptr && box->isPopupActive() && getAttachedPopupPlacement (*box) == PopupPlacement::below;
+    // The buttons live in the editable combo box's popup, a window of its own on the desktop: the box
+    // whose colours they take and against which the popup opened is the popup's owner.
+    const juce::Component* colourSource = &button;
+    auto placement = PopupPlacement::none;
+
+    if (auto* menu = button.findParentComponentOfClass<EditablePopupMenu>())
+    {
+        colourSource = &menu->getComboBox();
+        placement = getPopupPlacement (menu->getComboBox(), *menu);
+    }
+    else if (auto* box = button.findParentComponentOfClass<juce::ComboBox>(); box != nullptr && box->isPopupActive())
+    {
+        placement = getAttachedPopupPlacement (*box);
+    }
+
+    const auto openBelow = placement == PopupPlacement::below;
     const auto e = openBelow ? 1 : 0;
 
     juce::Rectangle<float> shape;
@@ -746,7 +766,7 @@ void tvrLookAndFeel::drawComboButton (juce::Graphics& g, juce::Component& button
 
     if (stateFlag)
     {
-        fill = button.findColour (kind == 0 ? addButtonOnColourId : deleteButtonOnColourId);
+        fill = colourSource->findColour (kind == 0 ? addButtonOnColourId : deleteButtonOnColourId);
 
         if (kind == 2)
             fill = fill.withSaturation (std::min (fill.getSaturation() * 1.5f, 1.0f));

@@ -4,6 +4,7 @@
 #include "ui-toolkit/Dialog.h"
 #include "ui-toolkit/EditableComboBox.h"
 #include "ui-toolkit/EditablePopupMenu.h"
+#include "ui-toolkit/tvrLookAndFeel.h"
 
 namespace tavrin
 {
@@ -136,6 +137,115 @@ namespace
         elsewhere.grabKeyboardFocus();
         ASSERT_TRUE (pumpUntil ([&] { return box.getPopup() == nullptr; }));
         EXPECT_EQ (box.getSelectedItemIndex(), 1);
+    }
+
+    // The toolkit's look paints the popup's buttons in the colours set on the combo box while they are on,
+    // and, while the popup hangs below the box, one pixel shorter with the outer bottom corner rounded.
+    TEST_F (EditingDisplayTest, ToolkitLookPaintsThePopupButtonsInTheBoxColoursShapedByWhereThePopupOpened)
+    {
+        tvrLookAndFeel lf;
+        lf.getDrawHelpers().getConfiguration().enabled.cornerRadius = 8.0f; // 6 on the buttons
+        const juce::Colour addOn (0xFF20C040), deleteOn (0xFF806060);
+        ComboWindow window;
+        auto& box = window.box;
+        box.setLookAndFeel (&lf);
+        box.setColour (0x0FEDCBA1, addOn);
+        box.setColour (0x0FEDCBA2, deleteOn);
+        ASSERT_TRUE (pumpUntil ([&] { return box.isShowing(); }));
+        moveMouseTo ({ 1000, 100 });
+
+        box.showPopup();
+        ASSERT_TRUE (pumpUntil ([&] { return box.getPopup() != nullptr; }));
+        auto* popup = box.getPopup();
+        const auto boxOnScreen = box.getScreenBounds();
+        ASSERT_EQ (popup->getScreenY(), boxOnScreen.getBottom());
+        auto& add = popup->getAddButton();
+        auto& del = popup->getDeleteButton();
+        ASSERT_EQ (add.getBounds(), juce::Rectangle<int> (0, 76, 60, 21));
+        ASSERT_EQ (del.getBounds(), juce::Rectangle<int> (60, 76, 60, 21));
+
+        // Each button painted in place, in the popup, over nothing.
+        juce::Image image;
+        const auto pixel = [&] (int x, int y) { return image.getPixelAt (x, y); };
+        const auto isColour = [] (juce::Colour actual, juce::Colour expected) { return test::coloursNear (actual, expected, 2); };
+        const auto isEmpty = [] (juce::Colour actual) { return actual.getAlpha() == 0; };
+
+        struct Case
+        {
+            const char* where;
+            bool below;
+        };
+        for (const auto& c : { Case { "below the box", true }, Case { "above the box", false } })
+        {
+            SCOPED_TRACE (c.where);
+            if (! c.below)
+                popup->setTopLeftPosition (boxOnScreen.getX(), boxOnScreen.getY() - popup->getHeight());
+
+            // Add on: the shape (3, 0, 56, 18 below, else 19), a black plus about its centre (31, 9).
+            add.triggerClick();
+            ASSERT_TRUE (pumpUntil ([&] { return popup->getMode() == EditablePopupMenu::adding; }));
+            ASSERT_TRUE (add.getToggleState());
+            image = paintToImage (add);
+            EXPECT_TRUE (isColour (pixel (10, 5), addOn)) << "the box's colour, not black";
+            EXPECT_TRUE (isColour (pixel (3, 0), addOn)) << "top-left square";
+            EXPECT_TRUE (isColour (pixel (58, 17), addOn)) << "bottom-right square";
+            EXPECT_TRUE (test::coloursNear (pixel (31, 4), juce::Colours::black, 40)) << "the plus's upright";
+            EXPECT_TRUE (isEmpty (pixel (2, 5)));
+            if (c.below)
+            {
+                EXPECT_TRUE (isEmpty (pixel (3, 17))) << "bottom-left rounded";
+                EXPECT_TRUE (isEmpty (pixel (30, 18))) << "a pixel shorter";
+            }
+            else
+            {
+                EXPECT_TRUE (isColour (pixel (3, 17), addOn)) << "bottom-left square";
+                EXPECT_TRUE (isColour (pixel (30, 18), addOn)) << "full height";
+            }
+            EXPECT_TRUE (isEmpty (pixel (30, 19)));
+
+            // Delete on (it leaves the adding): the shape (1, 0, 56, 18 or 19), a white minus about (29, 9).
+            del.triggerClick();
+            ASSERT_TRUE (pumpUntil ([&] { return popup->getMode() == EditablePopupMenu::deleting; }));
+            ASSERT_TRUE (del.getToggleState());
+            ASSERT_FALSE (add.getToggleState());
+            image = paintToImage (del);
+            EXPECT_TRUE (isColour (pixel (50, 5), deleteOn));
+            EXPECT_TRUE (isColour (pixel (1, 17), deleteOn)) << "bottom-left square";
+            EXPECT_TRUE (test::coloursNear (pixel (25, 9), juce::Colours::white, 40)) << "the minus";
+            EXPECT_TRUE (isColour (pixel (29, 4), deleteOn)) << "no upright on a minus";
+            if (c.below)
+            {
+                EXPECT_TRUE (isEmpty (pixel (56, 17))) << "bottom-right rounded";
+                EXPECT_TRUE (isEmpty (pixel (30, 18))) << "a pixel shorter";
+            }
+            else
+            {
+                EXPECT_TRUE (isColour (pixel (56, 18), deleteOn)) << "bottom-right square, full height";
+            }
+            image = paintToImage (add);
+            EXPECT_FALSE (isColour (pixel (10, 5), addOn)) << "add is off again";
+
+            // A deletable row under the pointer: its delete button (12 x 12 inside its 16 x 16) in the
+            // delete colour with saturation 0.25 raised to 0.375: (128, 96, 96) becomes (128, 80, 80).
+            auto& itemDelete = popup->getRow (1)->getDeleteButton();
+            ASSERT_TRUE (itemDelete.isShowing());
+            ASSERT_EQ (itemDelete.getWidth(), 16);
+            moveMouseTo (itemDelete.getScreenBounds().getCentre());
+            ASSERT_TRUE (pumpUntil ([&] { return itemDelete.getParentComponent()->isMouseOver (true); }));
+            image = paintToImage (itemDelete);
+            EXPECT_TRUE (isColour (pixel (4, 4), juce::Colour (128, 80, 80)));
+            EXPECT_TRUE (test::coloursNear (pixel (5, 8), juce::Colours::white, 40)) << "the minus";
+            EXPECT_TRUE (isEmpty (pixel (1, 8)));
+            moveMouseTo ({ 1000, 100 });
+
+            // Back to choosing for the next case.
+            del.triggerClick();
+            ASSERT_TRUE (pumpUntil ([&] { return popup->getMode() == EditablePopupMenu::choosing; }));
+        }
+
+        popup->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        ASSERT_TRUE (pumpUntil ([&] { return box.getPopup() == nullptr; }));
+        box.setLookAndFeel (nullptr);
     }
 
     TEST_F (EditingDisplayTest, DialogShowAddsOkForTypesZeroAndTwoAndFocusesTheDefaultButton)

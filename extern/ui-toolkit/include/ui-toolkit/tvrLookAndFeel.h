@@ -127,7 +127,8 @@ public:
                                                                             juce::PopupMenu::Options options,
                                                                             std::optional<juce::Component*> parent);
 
-    // The editable combo box's three buttons.
+    // The editable combo box's three buttons. While on, they are filled with the colours 0x0FEDCBA1 (add)
+    // and 0x0FEDCBA2 (delete) of the combo box that owns their popup (a button outside a popup: its own).
     void drawAddButton (juce::Graphics& g, juce::Button& button) override;
     void drawDeleteButton (juce::Graphics& g, juce::Button& button) override;
     void drawItemDeleteButton (juce::Graphics& g, juce::Component& button) override;
@@ -146,6 +147,8 @@ public:
         below
     };
     static PopupPlacement getAttachedPopupPlacement (const juce::Component& box);
+    // Where the given menu lies against the box: none when the two overlap.
+    static PopupPlacement getPopupPlacement (const juce::Component& box, const juce::Component& menu);
 
     DrawHelpers& getDrawHelpers() noexcept { return drawHelpers; }
 
