@@ -1,5 +1,7 @@
 #include "ui-toolkit/SampleRateNotice.h"
 
+#include "ui-toolkit/tvrLookAndFeel.h"
+
 namespace tavrin
 {
 SampleRateNotice::SampleRateNotice (int minimumSampleRateHz) : minimumSampleRate (minimumSampleRateHz)
@@ -19,8 +21,15 @@ juce::String SampleRateNotice::getNoticeText() const
 
 void SampleRateNotice::paint (juce::Graphics& g)
 {
-    // The toolkit's own look-and-feel would first fill the backdrop and set its label colour and font;
-    // under any other look-and-feel the text is drawn in the context's current colour and font.
+    // Under any other look-and-feel the text is drawn in the context's current colour and font.
+    if (auto* toolkit = dynamic_cast<tvrLookAndFeel*> (&getLookAndFeel()))
+    {
+        g.fillAll (toolkit->findColour (backdropColourId).withAlpha ((juce::uint8) 0xD9));
+        g.setColour (toolkit->findColour (juce::Label::textColourId));
+        // Through the look's own lookup, which holds the embedded Roboto.
+        g.setFont (juce::Font (toolkit->getTypefaceForFont (juce::Font ("Roboto", "Regular", 18.0f))).withHeight (18.0f));
+    }
+
     g.drawFittedText (getNoticeText(), 0, 0, getWidth(), getHeight(), juce::Justification (36), 4, 0.0f);
 }
 } // namespace tavrin

@@ -5,6 +5,7 @@
 #include "ui-toolkit/SampleRateNotice.h"
 #include "ui-toolkit/TavrinLogo.h"
 #include "ui-toolkit/ValueColumnRow.h"
+#include "ui-toolkit/tvrLookAndFeel.h"
 
 #include <cmath>
 
@@ -124,6 +125,71 @@ namespace
         EXPECT_EQ (notice.getNoticeText(), "Please choose \n a sampling frequency \nabove 44100Hz\n");
         notice.setSize (300, 150);
         EXPECT_GT (test::countPixels (paintToImage (notice), [] (juce::Colour c) { return c.getAlpha() > 128; }), 50);
+    }
+
+    // Under the toolkit's look: a backdrop of the look's colour 0xFEE at alpha 0xD9 over the whole notice,
+    // the text in the look's label colour and in Roboto Regular 18. Under another look, the text alone.
+    TEST_F (SmallWidgetsTest, UnderTheToolkitLookTheSampleRateNoticeHasABackdropAndItsOwnTextColourAndFont)
+    {
+        tvrLookAndFeel lf;
+        const juce::Colour backdrop (0xFF2040A0), text (0xFFFFE000);
+        lf.setColour (0xFEE, backdrop);
+        lf.setColour (juce::Label::textColourId, text);
+        SampleRateNotice notice (44100);
+        notice.setSize (300, 150);
+        notice.setLookAndFeel (&lf);
+        const auto image = paintToImage (notice, juce::Colours::white);
+
+        // Alpha 0xD9 = 217 over white: c x 217 / 255 + 255 x 38 / 255.
+        const auto over = [] (int c) { return (juce::uint8) std::lround (c * 217.0 / 255.0 + 38.0); };
+        const juce::Colour expectedBackdrop (over (0x20), over (0x40), over (0xA0));
+        for (const auto p : { juce::Point<int> (0, 0), juce::Point<int> (299, 149), juce::Point<int> (5, 75) })
+            EXPECT_TRUE (test::coloursNear (image.getPixelAt (p.x, p.y), expectedBackdrop, 1)) << p.toString();
+
+        // Glyph interiors in the label colour; nothing black (the context's own colour).
+        const auto isText = [&] (juce::Colour c) { return test::coloursNear (c, text, 8); };
+        EXPECT_GT (test::countPixels (image, isText), 200);
+        EXPECT_EQ (test::countPixels (image, [] (juce::Colour c) { return c.getBrightness() < 0.2f; }), 0);
+
+        // The font: the notice is the picture of its text drawn over its backdrop in Roboto Regular 18, and
+        // not that of the text in any other weight, height or typeface.
+        const auto drawnIn = [&] (const juce::Font& font) {
+            juce::Image picture (juce::Image::ARGB, 300, 150, true);
+            juce::Graphics g (picture);
+            g.fillAll (image.getPixelAt (0, 0));
+            g.setColour (text);
+            g.setFont (font);
+            g.drawFittedText (notice.getNoticeText(), 0, 0, 300, 150, juce::Justification::centred, 4, 0.0f);
+            return picture;
+        };
+        const auto pixelsApart = [&] (const juce::Image& picture) {
+            int apart = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    apart += test::coloursNear (image.getPixelAt (x, y), picture.getPixelAt (x, y), 2) ? 0 : 1;
+            return apart;
+        };
+        const auto roboto = [&] (const char* style, float height) {
+            return juce::Font (lf.getTypefaceForFont (juce::Font ("Roboto", style, height))).withHeight (height);
+        };
+
+        EXPECT_EQ (pixelsApart (drawnIn (roboto ("Regular", 18.0f))), 0);
+        struct Other
+        {
+            const char* name;
+            juce::Font font;
+        };
+        for (const auto& other : { Other { "Roboto Light 18", roboto ("Light", 18.0f) }, Other { "Roboto Medium 18", roboto ("Medium", 18.0f) },
+                                   Other { "Roboto Bold 18", roboto ("Bold", 18.0f) }, Other { "Roboto Regular 17", roboto ("Regular", 17.0f) },
+                                   Other { "Roboto Regular 19", roboto ("Regular", 19.0f) },
+                                   Other { "the test typeface 18", juce::Font (test::getTestTypeface()).withHeight (18.0f) } })
+            EXPECT_GT (pixelsApart (drawnIn (other.font)), 100) << other.name;
+
+        // Another look: no backdrop, the text in the context's colour.
+        notice.setLookAndFeel (nullptr);
+        const auto plain = paintToImage (notice);
+        EXPECT_EQ (plain.getPixelAt (0, 0).getAlpha(), 0);
+        EXPECT_EQ (test::countPixels (plain, isText), 0);
     }
 } // namespace
 } // namespace tavrin

@@ -4,10 +4,15 @@
 
 namespace tavrin
 {
-// A notice asking for a sampling frequency above the minimum, painted over whatever it covers.
+// A notice asking for a sampling frequency above the minimum, painted over whatever it covers. Under the
+// toolkit's look-and-feel it dims what it covers with that look's backdrop colour, and writes in its label
+// colour and in Roboto Regular 18. Message thread only.
 class SampleRateNotice : public juce::Component
 {
 public:
+    // The toolkit look-and-feel's colour of the backdrop, drawn at alpha 0xD9.
+    static constexpr int backdropColourId = 0xFEE;
+
     explicit SampleRateNotice (int minimumSampleRateHz = 0);
 
     void setMinimumSampleRate (int hz);
