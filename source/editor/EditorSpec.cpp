@@ -54,8 +54,12 @@ EditorSpec limitEditorSpec (EditorSpec spec)
 
     spec.width = juce::jlimit (0, maximumWidth, spec.width);
 
+    // No usable scale is no size: 0, which the editor's bounds constrainer raises to its minimum.
     if (! std::isfinite (spec.scale) || spec.scale <= 0.0f)
-        spec.scale = 1.0f;
+    {
+        spec.scale = 0.0f;
+        return spec;
+    }
 
     spec.scale = juce::jlimit (minimumScale, maximumScale, spec.scale);
 

@@ -22,5 +22,6 @@ struct EditorSpec
 };
 
 // A stored size made safe to apply: a width of 0 to 8192 design units, a finite scale of 0.1 to 8 and at
-// most 8192 pixels across; other values are clamped (a non-finite or non-positive scale becomes 1).
+// most 8192 pixels across; other values are clamped. A non-finite or non-positive scale becomes 0, which
+// the editor applies as its minimum size, as it does a width of 0.
 EditorSpec limitEditorSpec (EditorSpec spec);

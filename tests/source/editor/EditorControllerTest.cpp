@@ -438,7 +438,9 @@ TEST_F (Controller, StoredSizeComesFromTheInstanceThenTheUserThenTheDesign)
         { "700|1.25", EditorSpec { 600, 1.1f }, { 700, 1.25f } },
         { nullptr, EditorSpec { 600, 1.1f }, { 600, 1.1f } },
         { nullptr, std::nullopt, { 518, 1.0f } },
-        { "518|", EditorSpec { 600, 1.1f }, { 518, 1.0f } },          // a scale of 0 is no scale
+        { "518|", EditorSpec { 600, 1.1f }, { 518, 0.0f } },          // no scale: the constrainer's minimum
+        { "518|inf", EditorSpec { 600, 1.1f }, { 518, 0.0f } },
+        { "600|-2", EditorSpec { 600, 1.1f }, { 600, 0.0f } },
         { "abc", std::nullopt, { 0, 1.0f } },                          // the window's constrainer takes over
         { "100000|50", std::nullopt, { 8192, 1.0f } },                 // at most 8192 pixels across
         { "-5|0.01", EditorSpec { 600, 1.1f }, { 0, 0.1f } },

@@ -121,9 +121,11 @@ TEST (EditorSpec, LimitingKeepsWidthAndScaleInBounds)
         { { 518, 1.0f }, { 518, 1.0f } },         { { 600, 1.5f }, { 600, 1.5f } },
         { { 0, 1.0f }, { 0, 1.0f } },             { { -5, 1.0f }, { 0, 1.0f } },
         { { 100000, 1.0f }, { 8192, 1.0f } },     { { 518, 100.0f }, { 518, 8.0f } },
-        { { 518, 0.001f }, { 518, 0.1f } },       { { 518, -2.0f }, { 518, 1.0f } },
-        { { 518, std::numeric_limits<float>::quiet_NaN() }, { 518, 1.0f } },
-        { { 518, std::numeric_limits<float>::infinity() }, { 518, 1.0f } },
+        { { 518, 0.001f }, { 518, 0.1f } },       { { 518, -2.0f }, { 518, 0.0f } },
+        { { 518, 0.0f }, { 518, 0.0f } },         { { 100000, 0.0f }, { 8192, 0.0f } },
+        { { 518, std::numeric_limits<float>::quiet_NaN() }, { 518, 0.0f } },
+        { { 518, std::numeric_limits<float>::infinity() }, { 518, 0.0f } },
+        { { 518, -std::numeric_limits<float>::infinity() }, { 518, 0.0f } },
         { { 4096, 4.0f }, { 4096, 2.0f } },
     };
 

@@ -165,6 +165,38 @@ TEST_F (EditorWindow, WindowSizeForEachStoredSize)
     }
 }
 
+// A stored size without a usable scale (none, 0, negative, not a number, beyond a float's range) opens
+// the window at its minimum, as a stored width of 0 or a malformed text does.
+TEST_F (EditorWindow, AStoredSizeWithoutAScaleOpensTheWindowAtItsMinimum)
+{
+    struct Row
+    {
+        const char* stored;
+        int width, height;
+    };
+
+    const Row rows[] = {
+        { "518|", 414, 484 },     { "518|0", 414, 484 }, { "600|-1.5", 414, 484 }, { "518|nan", 414, 484 },
+        { "518|inf", 414, 484 },  { "518|1e39", 414, 484 }, { "0|1.5", 414, 484 }, { "abc", 414, 484 },
+        { "518|1.25", 648, 757 }, // a usable size beside them
+    };
+
+    auto uiState = processor.valueTreeState.state.getOrCreateChildWithName ("uiState", nullptr);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.stored);
+        editor->setEditorSpec (EditorSpec { 518, 1.7f }); // from another size each time
+        uiState.setProperty ("uiStateLastEditorSpec", row.stored, nullptr);
+        editor->getController().restoreEditorSize();
+
+        EXPECT_EQ (editor->getWidth(), row.width);
+        EXPECT_EQ (editor->getHeight(), row.height);
+        EXPECT_EQ (editor->getEditorSpec().width, 518);
+        EXPECT_FLOAT_EQ (editor->getEditorSpec().scale, (float) row.height / 605.0f);
+    }
+}
+
 // Every save stores the size and the state's listener applies it again: that must be a fixed point,
 // or the window creeps a pixel wider and higher with each save.
 TEST_F (EditorWindow, StoringAndReapplyingTheSizeNeverDrifts)

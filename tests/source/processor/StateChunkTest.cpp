@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 using namespace ProcessorTestSupport;
 
@@ -284,6 +285,26 @@ TEST_F (StateChunkTest, CleansValuesOfTheWrongTypeOrOutOfRange)
     EXPECT_FALSE (tree.getChildWithProperty ("id", "SomethingElse").isValid());
     EXPECT_EQ (tree.getNumChildren(), 19); // 18 parameters and "uiState"
     EXPECT_EQ (processor.getUiState().getProperty ("uiStateLastEditorSpec"), juce::var ("8192|1"));
+}
+
+// A loaded editor size is kept in bounds; one without a usable scale keeps scale 0, which the editor
+// opens at its minimum size.
+TEST_F (StateChunkTest, LoadedEditorSizesAreBoundedAndAMissingScaleStaysZero)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "700|1.25", "700|1.25" }, { "100000|50", "8192|1" }, { "518|", "518|0" },
+        { "518|nan", "518|0" },     { "600|-3", "600|0" },     { "abc", "0|1" },
+    };
+
+    for (const auto& [stored, loaded] : cases)
+    {
+        const auto chunk = makeChunk ([stored = stored] (juce::ValueTree& tree) {
+            tree.getOrCreateChildWithName ("uiState", nullptr).setProperty ("uiStateLastEditorSpec", stored, nullptr);
+        });
+        TalvoSplitProcessor processor;
+        load (processor, chunk);
+        EXPECT_EQ (processor.getUiState().getProperty ("uiStateLastEditorSpec"), juce::var (loaded)) << stored;
+    }
 }
 
 //==============================================================================
