@@ -141,9 +141,12 @@ def read_wav(path):
     return data.T.astype(np.float32)
 
 
-def score_test_clip(model, onnx_path):
-    """The committed test clip (tests/data/separation), as a C++ test of the engine sees it."""
-    folder = os.path.join(HERE, "..", "..", "tests", "data", "separation")
+CLIPS = {"separation": "4 s, seed 3, held-out sources", "separation-production": "6 s, seed 89, held-out production"}
+
+
+def score_test_clip(model, onnx_path, clip="separation"):
+    """A committed test clip (tests/data/CLIP), as a C++ test of the engine sees it."""
+    folder = os.path.join(HERE, "..", "..", "tests", "data", clip)
     mix = read_wav(os.path.join(folder, "mix.wav"))
     stems = np.stack([read_wav(os.path.join(folder, s + ".wav")) for s in STEM_NAMES])
     result = {"mixture": [sdr(stems[s], mix) for s in range(4)],
@@ -261,13 +264,17 @@ def main():
             report(sub, labels, "Group %s, %d songs, mean SDR in dB" % (g, int(pick.sum())), np.nanmean)
     if args.no_clip:
         return
-    clip = score_test_clip(model, args.onnx)
-    print("\nTest clip tests/data/separation (4 s, seed 3, held-out sources), SDR in dB (engine "
-          "latency of 3072 samples removed)\n")
-    print("| estimate | vocals | bass | drums | other | mean |")
-    print("|---|---:|---:|---:|---:|---:|")
-    for key, vals in clip.items():
-        print("| %s | %s | %.2f |" % (labels[key], " | ".join("%.2f" % x for x in vals), np.mean(vals)))
+    for name, title in CLIPS.items():
+        clip = score_test_clip(model, args.onnx, name)
+        print("\nTest clip tests/data/%s (%s), SDR in dB (engine latency of 3072 samples removed)\n" % (name, title))
+        print("| estimate | vocals | bass | drums | other | mean |")
+        print("|---|---:|---:|---:|---:|---:|")
+        for key, vals in clip.items():
+            print("| %s | %s | %.2f |" % (labels[key], " | ".join("%.2f" % x for x in vals), np.mean(vals)))
+        for key in ("torch", "onnx"):
+            if key in clip:
+                print("\n%s minus mix / 4: %s" % (labels[key], " ".join(
+                    "%s %+.2f" % (s, a - b) for s, a, b in zip(STEM_NAMES, clip[key], clip["quarter"]))))
 
 
 if __name__ == "__main__":

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""Renders the committed audio: a held-out test clip with its stems and the demo mix.
+"""Renders the committed audio: two held-out test clips with their stems and the demo mix.
 
   tests/data/separation/{mix,vocals,bass,drums,other}.wav  4 s (seed 3), 16-bit stereo 44100 Hz;
       mix.wav is exactly the sample-wise sum of the four stem files.
+  tests/data/separation-production/...                     6 s (seed 89) of the held-out
+      production generator (prodgen.py), in the same form.
   resources/demo/demo-mix.wav                              20 s synthetic song (seed 4).
 
 Songs come from the training-data generator with seeds used for nothing else and
@@ -10,7 +12,9 @@ only the held-out sound sources (the "eval-other" pool of sources.py), so the cl
 measures separation on instruments, kits and voices that no training song uses;
 the first song of a seed whose four stems all sound through most of the clip is taken.
 
-    /usr/bin/python3 make_clips.py
+    /usr/bin/python3 make_clips.py [--only test|production|demo]
+
+Renders differ a little between machines, so --only renders one of them again and leaves the others.
 """
 
 import os
@@ -37,7 +41,11 @@ def all_stems_active(stems, fraction):
 
 def pick_song(seed, seconds, fraction, split="eval-other"):
     for index in range(100):
-        stems, info = songgen.make_song((seed, index), seconds, split)
+        if split == "eval-prod":
+            import prodgen
+            stems, info = prodgen.make_song((seed, index), seconds, split)
+        else:
+            stems, info = songgen.make_song((seed, index), seconds, split)
         if all_stems_active(stems, fraction):
             return stems, info, index
     raise SystemExit("no song of seed %d has all stems active" % seed)
@@ -53,17 +61,32 @@ def write(path, data):
     print("wrote %s (%.2f s)" % (os.path.relpath(path, REPO), data.shape[1] / SR))
 
 
-def main():
-    stems, info, index = pick_song(3, 4.0, 0.8)
+def write_clip(folder, stems):
+    """The stems at 16 bits and their exact sum as mix.wav."""
     q = [to_int16(s * 0.85) for s in stems]
     mix = np.sum([s.astype(np.int32) for s in q], axis=0)
     assert np.max(np.abs(mix)) <= 32767
-    out = os.path.join(REPO, "tests", "data", "separation")
+    out = os.path.join(REPO, "tests", "data", folder)
     write(os.path.join(out, "mix.wav"), mix.astype(np.int16))
     for name, s in zip(STEM_NAMES, q):
         write(os.path.join(out, name + ".wav"), s)
-    print("test clip: seed 3, song %d, %s" % (index, info))
 
+
+def main():
+    import argparse
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--only", choices=["test", "production", "demo"])
+    only = ap.parse_args().only
+    if only in (None, "test"):
+        stems, info, index = pick_song(3, 4.0, 0.8)
+        write_clip("separation", stems)
+        print("test clip: seed 3, song %d, %s" % (index, info))
+    if only in (None, "production"):
+        stems, info, index = pick_song(89, 6.0, 0.8, "eval-prod")
+        write_clip("separation-production", stems)
+        print("production clip: seed 89, song %d, %s" % (index, info))
+    if only not in (None, "demo"):
+        return
     stems, info, index = pick_song(4, 20.0, 0.6)
     mix = stems.sum(axis=0)
     mix *= 10 ** (-1 / 20) / (np.max(np.abs(mix)) + 1e-9)

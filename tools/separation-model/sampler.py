@@ -23,6 +23,7 @@ import subprocess
 import numpy as np
 from scipy.signal import resample_poly
 
+import realsrc
 import synth
 from augment import read_at
 from sources import NPM
@@ -191,10 +192,11 @@ def _nearest_sample(layers, pitch, vel):
     return path, root
 
 
-def render(events, bpm, ticks_per_beat, rng, tail_seconds=2.0, piano=0.0, multi=0.0):
+def render(events, bpm, ticks_per_beat, rng, tail_seconds=2.0, piano=0.0, multi=0.0, real=0.0):
     """events: (tick, priority, MIDI bytes) as midi.MidiFile collects them -> float32 [2, n].
     A piano part (programs 0 to 7) gets the Salamander piano with the chance `piano`; any part
-    gets a multi-sampled instrument of its program group with the chance `multi`."""
+    gets a multi-sampled instrument of its program group with the chance `multi`, or a recorded
+    instrument that stage_sources.py staged (realsrc.py) with the chance `real`."""
     if piano and not PIANO:
         raise SystemExit("no Salamander piano in %s: run setup.sh" % SALAMANDER)
     if multi and not MULTI:
@@ -211,6 +213,9 @@ def render(events, bpm, ticks_per_beat, rng, tail_seconds=2.0, piano=0.0, multi=
                 pick = sorted(rng.choice(len(ks), size=min(3, len(ks)), replace=False).tolist())
                 path = {ks[i]: PIANO[ks[i]] for i in pick}
                 chosen[key] = (path, rng.uniform(0.2, 0.8), rng.uniform(0.6, 1.2))
+            elif real and rng.random() < real and realsrc.instrument(rng, prog) is not None:
+                label, layers = realsrc.instrument(rng, prog)
+                chosen[key] = (layers, rng.uniform(0.1, 0.5), rng.uniform(0.6, 1.4))
             elif multi and rng.random() < multi:
                 chosen[key] = ({0: _multi_instrument(rng, prog)}, rng.uniform(0.1, 0.6), rng.uniform(0.6, 1.4))
             else:

@@ -19,8 +19,12 @@ import scipy.io.wavfile
 import scipy.signal
 
 from midi import MidiFile, TICKS_PER_BEAT
+import augment
 import drumkit
 import fluid
+import mixchain
+import psola
+import realsrc
 import sampler
 import sources
 import synth
@@ -640,7 +644,9 @@ def layer_kick(rng, pool, events, drums, label):
 def render_kit_drums(song, rng, pool, total):
     """The drum part through a sampled kit of the pool (or, with the pool's chance, a kit put
     together from single drum samples), with an optional percussion kit."""
-    if pool.get("one_shot_kits", 0.0) and rng.random() < pool["one_shot_kits"]:
+    if pool.get("real_kit", 0.0) and rng.random() < pool["real_kit"]:
+        kit = realsrc.RealKit()
+    elif pool.get("one_shot_kits", 0.0) and rng.random() < pool["one_shot_kits"]:
         kit = drumkit.OneShotKit(rng)
     elif pool.get("synth_kits", 0.0) and rng.random() < pool["synth_kits"]:
         kit = drumkit.SynthKit(rng)
@@ -669,6 +675,268 @@ def render_kit_drums(song, rng, pool, total):
     return out, label
 
 
+# --------------------------------------------------------------------------------------------
+# Production (the pools with "production": train-pro): more ways to make a voice, a vocal stack,
+# recorded instruments and kits, distorted guitars, layered synths, and the mix chain of mixchain.py
+
+
+def _vocal_chain(rng, x):
+    """A lead or backing voice [2, n] as it goes to the mix: high-pass, equaliser, compressor,
+    sometimes saturation."""
+    b, a = scipy.signal.butter(2, rng.uniform(70, 160), "highpass", fs=SR)
+    x = scipy.signal.lfilter(b, a, x, axis=-1).astype(np.float32)
+    x = augment.equalise(x, rng)
+    if rng.random() < 0.8:
+        x = augment.compress(x, rng)
+    if rng.random() < 0.3:
+        x = augment.saturate(x, rng)
+    return x
+
+
+def _contour(rng, pitch, length, prev, vib):
+    """The sung pitch of a note (Hz per sample): a scoop or a glide from the previous note, then
+    vibrato after a delay."""
+    t = np.arange(length) / SR
+    semis = np.zeros(length)
+    if prev is not None and rng.random() < 0.4:
+        semis += (prev - pitch) * np.exp(-t / rng.uniform(0.02, 0.08))
+    elif rng.random() < 0.5:
+        semis -= rng.uniform(0.3, 1.5) * np.exp(-t / rng.uniform(0.02, 0.06))
+    depth, rate, delay = vib
+    semis += depth * np.clip((t - delay) / 0.15, 0, 1) * np.sin(2 * np.pi * rate * t + rng.uniform(0, 6.3))
+    return 440.0 * 2 ** ((pitch - 69 + semis) / 12)
+
+
+class SyllableSource:
+    """Syllables to sing: cut from real read speech (realsrc.speech) or spoken by a synthetic voice."""
+
+    def __init__(self, rng, pool, workdir, real):
+        self.rng, self.workdir, self.real = rng, workdir, real
+        self.voice = None if real else Voice(rng, pool)
+        self.cache = {}
+        if real:
+            speech = realsrc.require("real speech", realsrc.speech())
+            # one speaker's recording per song, a few files of it
+            self.files = [speech[int(i)][1] for i in rng.choice(len(speech), size=min(4, len(speech)), replace=False)]
+
+    def label(self):
+        return "real-speech" if self.real else self.voice.label()
+
+    def take(self):
+        rng = self.rng
+        if self.real:
+            k = int(rng.integers(len(self.files)))
+            if k not in self.cache:
+                self.cache[k] = psola.syllables(self.files[k])
+            pieces = self.cache[k]
+            if not pieces:
+                return None
+            a, b = pieces[int(rng.integers(len(pieces)))]
+            x = self.files[k][a:b]
+        else:
+            word = str(rng.choice(SYLLABLES))
+            if word not in self.cache:
+                self.cache[word] = self.voice.say(word, self.workdir)
+            x = self.cache[word]
+        return x if len(x) > 1024 else None
+
+
+def psola_vocals(song, melody, n_samples, source):
+    """A melody sung by pitch-synchronous overlap-add of syllables (psola.py): the speaker's
+    formants kept, the pitch on the notes with scoops, glides and vibrato."""
+    rng = song.rng
+    out = np.zeros(n_samples + SR, np.float32)
+    sec_per_tick = 60.0 / song.bpm / TICKS_PER_BEAT
+    vib = (float(rng.choice([0.0, rng.uniform(0.1, 0.5), rng.uniform(0.3, 0.8)])), rng.uniform(4.5, 6.5),
+           rng.uniform(0.1, 0.3))
+    prev = None
+    for tick, dur, pitch in melody:
+        start = max(0, int(tick * sec_per_tick * SR))
+        if start >= n_samples:
+            break
+        length = max(2048, int(dur * sec_per_tick * SR))
+        x = source.take()
+        if x is None:
+            continue
+        y = psola.sing(x, psola.f0_track(x), [(length, _contour(rng, pitch, length, prev, vib))])
+        y *= rng.uniform(0.6, 1.0) / (np.max(np.abs(y)) + 1e-9)
+        seg = y[:len(out) - start]
+        out[start:start + len(seg)] += seg
+        prev = pitch
+    return out[:n_samples]
+
+
+def real_singing(song, n_samples):
+    """Phrases of real singing (realsrc.singing) from bar starts, shifted by a few semitones now
+    and then (PSOLA, formants kept)."""
+    rng = song.rng
+    clips = realsrc.require("real singing", realsrc.singing())
+    out = np.zeros(n_samples, np.float32)
+    t = int(rng.integers(0, 2)) * song.bar_ticks
+    spb = 60.0 / song.bpm / TICKS_PER_BEAT * SR
+    while t * spb < n_samples:
+        name, x = clips[int(rng.integers(len(clips)))]
+        length = int(rng.uniform(1.0, 5.0) * SR)
+        a = int(rng.integers(0, max(1, len(x) - length)))
+        y = x[a:a + length].copy()
+        if rng.random() < 0.4 and len(y) > 8192:
+            f0 = psola.f0_track(y)
+            voiced = np.nonzero(f0 > 0)[0]
+            if len(voiced) > 2:
+                # the singer's own line, moved by whole semitones (unvoiced hops take their neighbours' pitch)
+                track = np.interp(np.arange(len(y)) / 256.0, voiced, f0[voiced])
+                y = psola.sing(y, f0, [(len(y), track * 2 ** (int(rng.integers(-3, 4)) / 12))])
+        fade = min(len(y) // 4, 2048)
+        y[:fade] *= np.linspace(0, 1, fade)
+        y[len(y) - fade:] *= np.linspace(1, 0, fade)
+        start = int(t * spb)
+        seg = y[:n_samples - start]
+        out[start:start + len(seg)] += seg
+        t += int(rng.choice([1, 2, 2, 4])) * song.bar_ticks
+    return out
+
+
+def _shift(x, semis):
+    """A voice moved by `semis` semitones by resampling (its formants move too), same length."""
+    ratio = 2 ** (semis / 12)
+    pos = np.arange(x.shape[-1]) * ratio
+    return np.stack([np.interp(pos, np.arange(x.shape[-1]), c, right=0.0) for c in np.atleast_2d(x)]).astype(np.float32)
+
+
+def vocal_stack(song, lead, melody, pool, wd, sf, reverb, info):
+    """Around a lead [2, n]: doubled takes, a harmony, a backing choir and vocal chops, each as an
+    engineer would place it."""
+    rng = song.rng
+    n = lead.shape[1]
+    ref = rms_db(lead)
+    out = lead.copy()
+    parts = []
+    if rng.random() < 0.5:  # doubles: the lead again, a little late and detuned, left and right
+        for side in (-1, 1):
+            d = int(rng.uniform(0.008, 0.035) * SR)
+            take = _shift(np.pad(lead.mean(axis=0), (d, 0))[:n], rng.uniform(-0.12, 0.12))
+            take = _vocal_chain(rng, np.broadcast_to(take, (2, n)).copy())
+            out += pan_mono(take[0], side * rng.uniform(0.4, 0.95)) * 10 ** ((ref - rms_db(take) - rng.uniform(4, 10)) / 20)
+        parts.append("doubles")
+    if rng.random() < 0.4:  # a harmony a third or a fifth away
+        take = _shift(lead.mean(axis=0), float(rng.choice([3, 4, -3, -4, 7, -5])))
+        out += pan_mono(take[0], rng.uniform(-0.7, 0.7)) * 10 ** ((ref - rms_db(take) - rng.uniform(4, 10)) / 20)
+        parts.append("harmony")
+    if rng.random() < 0.3:  # a backing choir on the chords
+        mid = MidiFile(song.bpm)
+        mid.program(1, int(rng.choice([52, 53, 54])))
+        mid.control(1, 7, 100)
+        mid.control(1, 91, int(rng.integers(40, 110)))
+        for start, length, deg in song.chords:
+            for p in _voicing(song, deg, 52, 74):
+                mid.note(1, start, int(length * 0.95), p, 80)
+        choir = render_midi(mid, wd, "choir", reverb, sf)[:, :n]
+        choir = np.pad(choir, ((0, 0), (0, n - choir.shape[1])))
+        out += choir * 10 ** ((ref - rms_db(choir) - rng.uniform(6, 14)) / 20)
+        parts.append("choir")
+    if rng.random() < 0.25:  # chops: slices of the lead on a grid, repitched
+        spt = samples_per_tick(song)
+        loud = [t for t, d, p in melody if 0 <= t * spt < n - SR]
+        if loud:
+            chops = np.zeros(n + SR, np.float32)
+            grid = rng.random(song.beats_per_bar * 4) < rng.uniform(0.2, 0.5)
+            for bar in range(song.bars):
+                if rng.random() < 0.5:
+                    continue
+                for s in np.nonzero(grid)[0]:
+                    t = int(song.step_tick(bar, int(s)) * spt)
+                    if t >= n:
+                        continue
+                    a = int(rng.choice(loud) * spt)
+                    sl = _shift(lead.mean(axis=0)[a:a + int(rng.uniform(0.06, 0.25) * SR)], float(rng.choice([0, 0, 5, 7, 12, -5])))[0]
+                    sl *= np.hanning(len(sl)) ** 0.25
+                    chops[t:t + len(sl)] += sl[:len(chops) - t]
+            chops = pan_mono(chops[:n], rng.uniform(-0.5, 0.5))
+            if rms_db(chops) > -90:
+                out += chops * 10 ** ((ref - rms_db(chops) - rng.uniform(0, 8)) / 20)
+                parts.append("chops")
+    info["vocal_stack"] = parts
+    return out
+
+
+def produced_vocals(song, melody, total, wd, pool, sf, reverb, info):
+    """The lead, made one of five ways, through a vocal chain, then its stack."""
+    rng = song.rng
+    ways = ["psola-real", "psola-real", "psola-synth", "psola-synth", "resample", "real", "gm"]
+    if not realsrc.speech():
+        ways = [w for w in ways if w != "psola-real"]
+    if not realsrc.singing():
+        ways = [w for w in ways if w != "real"]
+    way = str(rng.choice(ways))
+    if way.startswith("psola"):
+        source = SyllableSource(rng, pool, wd, real=way == "psola-real")
+        mono = psola_vocals(song, melody, total, source)
+        info["voice"] = source.label()
+    elif way == "resample":
+        mono, info["voice"] = sung_vocals(song, melody, total, wd, pool)
+    elif way == "real":
+        mono = real_singing(song, total)
+        info["voice"] = "real-singing"
+    else:
+        mono = None
+    if mono is None:
+        mid = MidiFile(song.bpm)
+        mid.program(0, int(rng.choice(VOICE_PROGRAMS)))
+        mid.control(0, 7, 110)
+        for t, d, p in melody:
+            mid.note(0, t, d, p, rng.uniform(80, 115))
+        lead = render_midi(mid, wd, "vocals", reverb, sf)[:, :total]
+        lead = np.pad(lead, ((0, 0), (0, total - lead.shape[1])))
+        info["voice"] = "gm:" + os.path.basename(sf)
+    else:
+        lead = pan_mono(mono / (np.max(np.abs(mono)) + 1e-9) * 0.5, float(np.clip(rng.normal(0, 0.1), -0.3, 0.3)))
+    info["vocal_mode"] = way
+    lead = _vocal_chain(rng, lead)
+    return vocal_stack(song, lead, melody, pool, wd, sf, reverb, info)
+
+
+def amp(x, rng):
+    """A driven guitar amplifier and a cabinet on a part [2, n]: pre-emphasis, asymmetric
+    clipping, a mid scoop and the cabinet's low-pass."""
+    b, a = augment.peaking(rng.uniform(500, 1500), rng.uniform(3, 10), 0.7)
+    y = scipy.signal.lfilter(b, a, x, axis=-1)
+    drive = 10 ** (rng.uniform(15, 35) / 20) / (np.sqrt(np.mean(y ** 2)) * 3 + 1e-9)
+    bias = rng.uniform(0, 0.4)
+    y = np.tanh(drive * y + bias) - np.tanh(bias)
+    b, a = augment.peaking(rng.uniform(250, 700), -rng.uniform(2, 8), 1.0)
+    y = scipy.signal.lfilter(b, a, y, axis=-1)
+    b, a = scipy.signal.butter(4, rng.uniform(3500, 6500), fs=SR)
+    return scipy.signal.lfilter(b, a, y, axis=-1).astype(np.float32)
+
+
+def power_guitars(song, rng, wd, pool, reverb):
+    """Two takes of distorted power chords (a soundfont's guitar or a recorded one through the
+    sampler), hard left and right."""
+    takes = []
+    pattern = rng.random(song.beats_per_bar * 4) < rng.uniform(0.3, 0.8)
+    pattern[0] = True
+    for side in range(2):
+        mid = MidiFile(song.bpm)
+        prog = int(rng.choice([27, 28, 29, 30]))
+        mid.program(2, prog)
+        mid.control(2, 7, 110)
+        for bar in range(song.bars):
+            for s in np.nonzero(pattern)[0]:
+                t = song.step_tick(bar, int(s)) + song.human(10)
+                root = song.degree_pitch(song.chord_at(t), 36)
+                while root < 40:
+                    root += 12
+                for p in (root, root + 7, root + 12):
+                    mid.note(2, t, int(song.step_ticks * rng.uniform(0.7, 1.8)), p, rng.uniform(90, 120))
+        if pool.get("real_inst") and rng.random() < 0.5:
+            x = sampler.render(mid.events, mid.bpm, TICKS_PER_BEAT, np.random.default_rng(int(rng.integers(2 ** 32))), real=1.0)
+        else:
+            x = render_midi(mid, wd, "guitar", reverb, str(rng.choice(pool["soundfonts"])))
+        takes.append(amp(x, rng).mean(axis=0))
+    n = min(len(t) for t in takes)
+    return np.stack([takes[0][:n], takes[1][:n]])
+
+
 def make_song(seed_tuple, seconds, split="train"):
     """Returns (stems float32 [4, 2, n], info dict). `split` chooses the source pool."""
     pool = sources.pool_for(split)
@@ -693,6 +961,8 @@ def make_song(seed_tuple, seconds, split="train"):
                 # the sampler's recorded instruments draw nothing from part_rng at a chance of 0
                 extra = ({"piano": pool.get("sampler_piano", 0.0), "multi": pool.get("sampler_multi", 0.0)}
                          if key == "sampler" else {})
+                if key == "sampler" and pool.get("real_inst"):
+                    extra["real"] = pool["real_inst"]
                 x = engine.render(mid.events, mid.bpm, TICKS_PER_BEAT, part_rng, **extra)
                 if rng.random() < 0.6:
                     x = synth_reverb(rng, x, rng.uniform(0.3, 2.0), rng.uniform(0.05, 0.35))
@@ -711,6 +981,9 @@ def make_song(seed_tuple, seconds, split="train"):
         melody = compose_melody(song, centre, density=rng.uniform(0.55, 0.9))
         mode = rng.choice(["voice", "voice", "voice", "voice", "gm", "gm", "both"])
         vocals = np.zeros((2, total), np.float32)
+        if pool.get("production"):
+            mode = "produced"
+            vocals = produced_vocals(song, melody, total, wd, pool, soundfont(), reverb, info)
         if mode in ("gm", "both"):
             mid = MidiFile(song.bpm)
             mid.program(0, int(rng.choice(VOICE_PROGRAMS)))
@@ -744,7 +1017,7 @@ def make_song(seed_tuple, seconds, split="train"):
             if mode == "both":
                 st *= 10 ** ((rms_db(vocals) - rms_db(st)) / 20)
             vocals += st
-        info["vocal_mode"] = str(mode)
+        info.setdefault("vocal_mode", str(mode))
 
         mid = MidiFile(song.bpm)
         compose_bass(song, mid)
@@ -760,8 +1033,21 @@ def make_song(seed_tuple, seconds, split="train"):
         mid = MidiFile(song.bpm)
         info["other"] = compose_other(song, mid, with_lead=rng.random() < 0.35)
         other, info["other_soundfont"] = melodic(mid, "other", soundfont())
+        if pool.get("production"):
+            if rng.random() < pool.get("layers", 0.0):  # a second, synthesised layer of the same parts
+                layer = synth.render(mid.events, mid.bpm, TICKS_PER_BEAT, np.random.default_rng(int(rng.integers(2 ** 32))))
+                k = min(other.shape[1], layer.shape[1])
+                other = other[:, :k] + layer[:, :k] * 10 ** ((rms_db(other) - rms_db(layer) + rng.uniform(-8, 0)) / 20)
+                info["other_layer"] = "synth"
+            if rng.random() < pool.get("guitars", 0.0):
+                g = power_guitars(song, rng, wd, pool, reverb)
+                k = min(other.shape[1], g.shape[1])
+                other = other[:, :k] + g[:, :k] * 10 ** ((rms_db(other) - rms_db(g) + rng.uniform(-6, 3)) / 20)
+                info["guitars"] = "power"
 
     stems = [fit(vocals), fit(bass), fit(drums), fit(other)]
+    if pool.get("production"):
+        return mixchain.produce(np.stack(stems), rng, song.bpm), info
     # mix balance: each stem at a random level relative to the others
     levels = [rng.normal(-16, 3), rng.normal(-19, 3), rng.normal(-17, 3), rng.normal(-18, 3)]
     out = np.zeros((4, 2, n), np.float32)

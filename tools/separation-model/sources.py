@@ -77,6 +77,14 @@ POOLS["train-kick"] = dict(POOLS["train"], synth_kits=0.6, kick_layer=0.5, synth
 # parts mostly by the multi-sampled recorded instruments of tonejs-instruments
 POOLS["train-tone"] = dict(POOLS["train"], sampler=0.7, sampler_multi=0.85)
 
+# the training sources, produced (songgen's production and mixchain.py): voices made by
+# pitch-synchronous overlap-add of real read speech or synthetic voices, real singing, doubles,
+# harmonies, choirs and chops; recorded basses, guitars and other instruments through the sampler,
+# the recorded MuldjordKit, distorted double-tracked guitars, synthesised layers; send effects,
+# level spread, bus compression and a limiter
+POOLS["train-pro"] = dict(POOLS["train"], production=1.0, synth=0.15, sampler=0.6, real_inst=0.7, real_kit=0.35,
+                          guitars=0.35, layers=0.3)
+
 # which pool each split uses
 def pool_for(split):
     if split.startswith("eval-other"):

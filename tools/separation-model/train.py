@@ -33,6 +33,7 @@ sys.path.insert(0, HERE)
 
 import augment  # noqa: E402
 import framing  # noqa: E402
+import mixchain  # noqa: E402
 from model import SeparationNet, count_parameters, widen  # noqa: E402
 
 WORK = os.path.join(HERE, "work")
@@ -67,10 +68,12 @@ class SongBank:
         return len(self.songs)
 
 
-def make_batch(bank, rng, batch, frames, augmentation=0.0):
+def make_batch(bank, rng, batch, frames, augmentation=0.0, bus=0.0):
     """Returns mix [B, 2, L] and stems [B, 4, 2, L] (float32), L = 3072 + frames * 1024.
     With augmentation > 0 each stem is augmented (augment.py) with that strength, and
-    segments may be read at a shifted rate (pitch and tempo; one rate per coherent song)."""
+    segments may be read at a shifted rate (pitch and tempo; one rate per coherent song). With
+    the chance `bus`, an example's mix goes through a mix-bus compressor and limiter
+    (mixchain.bus_gain: one gain on all its stems, so they still sum to the mix)."""
     length = framing.LATENCY + frames * framing.HOP
     mix = np.zeros((batch, 2, length), np.float32)
     stems = np.zeros((batch, 4, 2, length), np.float32)
@@ -115,6 +118,8 @@ def make_batch(bank, rng, batch, frames, augmentation=0.0):
         stems[b] *= gains[:, None, None]
         if coherent and rng.random() < 0.5:
             stems[b] = stems[b, :, ::-1]
+        if bus and rng.random() < bus:
+            stems[b] *= mixchain.bus_gain(stems[b].sum(axis=0), rng)[None, None, :]
         m = stems[b].sum(axis=0)
         peak = np.max(np.abs(m)) + 1e-9
         target = 10 ** (rng.uniform(-30, -1) / 20)
@@ -136,11 +141,11 @@ def _worker_init(split, reload_every):
 
 def _worker_batch(job):
     """Builds the batch of one step in a loader process (the same draws as in the trainer)."""
-    seed, step, batch, frames, strength = job
+    seed, step, batch, frames, strength, bus = job
     if step % _worker_bank.reload_every == 0:
         _worker_bank.reload()
     rng = np.random.default_rng([seed, step])
-    mix, stems = make_batch(_worker_bank, rng, batch, frames, strength)
+    mix, stems = make_batch(_worker_bank, rng, batch, frames, strength, bus)
     return mix.numpy(), stems.numpy()
 
 
@@ -157,7 +162,7 @@ class BatchLoader:
     def _fill(self):
         while len(self.pending) < self.ahead and self.next < self.stop:
             a = self.args
-            self.pending.append(self.pool.apply_async(_worker_batch, ((a.seed, self.next, a.batch, a.frames, a.augment),)))
+            self.pending.append(self.pool.apply_async(_worker_batch, ((a.seed, self.next, a.batch, a.frames, a.augment, a.bus),)))
             self.next += 1
 
     def get(self):
@@ -287,6 +292,8 @@ def main():
     ap.add_argument("--head-dim", type=int, default=32, help="per-bin decoder width (a new run only)")
     ap.add_argument("--ffn-dim", type=int, default=0, help="per-band feed-forward width in each block, 0: none (a new run only)")
     ap.add_argument("--augment", type=float, default=0.0, help="augmentation strength (0 = none)")
+    ap.add_argument("--bus", type=float, default=0.0,
+                    help="chance that an example's mix goes through a mix-bus compressor and limiter")
     ap.add_argument("--warmup", type=int, default=100)
     ap.add_argument("--ema", type=float, default=0.0,
                     help="decay of a running mean of the weights kept beside them (0: none), written "
@@ -376,7 +383,7 @@ def run(args):
             if world > 1:  # each process draws its own share of the batch
                 rng = np.random.default_rng([args.seed, step, 2, args.rank])
                 gen = torch.Generator().manual_seed((args.seed * 1_000_003 + step) * 64 + args.rank)
-            mix, stems = make_batch(bank, rng, args.batch // world, args.frames, args.augment)
+            mix, stems = make_batch(bank, rng, args.batch // world, args.frames, args.augment, args.bus)
         rng = np.random.default_rng([args.seed, step, 1])  # the frames that enter the loss
         x, target = spectra(mix, stems, gen)
         # loss on a random subset of frames after a short warm-up; the recurrence runs on all
