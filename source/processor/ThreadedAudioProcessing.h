@@ -110,7 +110,6 @@ public:
         workBuffer.setSize (std::max (numIn, numOut), (int) workBufferLength, false, true, false);
         workBuffer.clear();
 
-        samplesBeingProcessed = 0;
         neededNext = configuration.nextRequestCallback();
         blockProcessed.reset();
         stalled = false;
@@ -122,13 +121,14 @@ public:
     }
 
     // Writes the block into the input ring and returns the number of samples that fitted; the rest is
-    // dropped. With wait set and too little room, first waits (once) for the worker to take input.
+    // dropped. With wait set and too little room, first waits (once) for the worker to take input, when
+    // it can take any.
     size_t pushInput (const juce::AudioSourceChannelInfo& info, bool wait, int timeoutMs = -1)
     {
         const auto numSamples = std::max (0, info.numSamples);
 
-        if (wait && inputFifo.getFreeSpace() < numSamples)
-            waitForWorker (timeoutMs);
+        if (wait)
+            waitForRoom (numSamples, timeoutMs);
 
         int start1, size1, start2, size2;
         inputFifo.prepareToWrite (numSamples, start1, size1, start2, size2);
@@ -219,32 +219,25 @@ public:
         return count;
     }
 
-    // Wakes the worker and waits until it has finished its next block, at most the time-out (the
-    // configured one when negative). False when no block was finished in that time.
+    // Wakes the worker and waits until it has finished the block under way or else its next one, at
+    // most the time-out (the configured one when negative). False when no block ended: the worker can
+    // finish none without more input or room, or it finished none in that time.
     bool waitForWorker (int timeoutMs = -1)
     {
-        if (! canWait())
-            return false;
-
-        const auto started = Clock::now();
-
-        if (waitForBlockUntil (makeDeadline (timeoutMs)))
-            return true;
-
-        reportStall (started);
-        return false;
+        const auto worker = lookAtWorker();
+        return worker.canFinishABlock && waitForBlockEnd (worker, Clock::now(), makeDeadline (timeoutMs));
     }
 
     size_t getNumInputSamplesQueued() const noexcept { return (size_t) inputFifo.getNumReady(); }
     size_t getNumOutputSamplesReady() const noexcept { return (size_t) outputFifo.getNumReady(); }
     size_t getWorkBufferLength() const noexcept { return workBufferLength; }
     int64_t getPacingPeriodMs() const noexcept { return pacingPeriodMs; }
-    uint64_t getNumBlocksProcessed() const noexcept { return blocksProcessed.load(); }
+    uint64_t getNumBlocksProcessed() const noexcept { return blockSequence.load() / 2; }
 
     // True from a wait that timed out until the worker finishes its next block.
     bool isWorkerStalled() const noexcept
     {
-        return stalled.load() && blocksProcessed.load() == blocksAtStall.load();
+        return stalled.load() && getNumBlocksProcessed() == blocksAtStall.load();
     }
 
     // How many stalls were detected (and logged) since construction.
@@ -286,8 +279,9 @@ private:
             if ((size_t) outputFifo.getFreeSpace() < maxOutputPerBlock)
                 return;
 
-            // Set before the input leaves the ring, so that a waiting reader never sees neither.
-            samplesBeingProcessed = needed;
+            // Odd from before the input leaves the ring until the output and the next request are in
+            // place: a waiting reader that sees an even count sees rings and request at rest.
+            ++blockSequence;
             readInput ((int) needed);
 
             juce::AudioSourceChannelInfo info { &workBuffer, 0, (int) needed };
@@ -297,8 +291,7 @@ private:
             writeOutput (produced);
 
             neededNext = configuration.nextRequestCallback();
-            samplesBeingProcessed = 0;
-            ++blocksProcessed;
+            ++blockSequence;
             blockProcessed.signal();
 
             // A pass that moved nothing would spin: leave it to the next pacing period.
@@ -344,28 +337,57 @@ private:
         const auto started = Clock::now();
         const auto deadline = makeDeadline (timeoutMs);
 
-        while (outputFifo.getNumReady() < numSamples && canWorkerProduceMore() && canWait())
+        for (;;)
         {
-            if (! waitForBlockUntil (deadline))
-            {
-                reportStall (started);
+            // The worker's state first, the ring after it: output of a block that ended in between is
+            // then seen, and a block that ends after this look ends the wait below.
+            const auto worker = lookAtWorker();
+
+            if (outputFifo.getNumReady() >= numSamples || ! worker.canFinishABlock)
                 return;
-            }
+
+            if (! waitForBlockEnd (worker, started, deadline))
+                return;
         }
     }
 
-    // False when the worker cannot finish another block without more input, or without room that only
-    // this reader can make (it starts no block while the output ring lacks room for one).
-    bool canWorkerProduceMore() const noexcept
+    // Waits, once, for the worker to take input when the input ring lacks room for numSamples and the
+    // worker can take some; at most the time-out.
+    void waitForRoom (int numSamples, int timeoutMs)
     {
-        if (samplesBeingProcessed.load() > 0)
-            return true;
+        const auto worker = lookAtWorker();
 
-        if ((size_t) outputFifo.getFreeSpace() < maxOutputPerBlock)
-            return false;
+        if (inputFifo.getFreeSpace() < numSamples && worker.canFinishABlock)
+            waitForBlockEnd (worker, Clock::now(), makeDeadline (timeoutMs));
+    }
 
-        const auto needed = neededNext.load();
-        return needed == 0 || (size_t) inputFifo.getNumReady() >= needed;
+    struct WorkerLook
+    {
+        uint64_t sequence = 0;
+        // False when the worker cannot finish another block without more input, or without room that
+        // only the audio thread can make (it starts no block while the output ring lacks room for one).
+        bool canFinishABlock = false;
+    };
+
+    // What the worker can do, as one consistent picture: a block under way will end; at rest, the
+    // worker starts one exactly when the rings and its request allow it. A block that starts or ends
+    // while the picture is taken changes the count, and the picture is taken again.
+    WorkerLook lookAtWorker() const noexcept
+    {
+        for (;;)
+        {
+            const auto sequence = blockSequence.load();
+
+            if (sequence % 2 != 0)
+                return { sequence, true };
+
+            const auto needed = std::min (neededNext.load(), workBufferLength);
+            const auto queued = (size_t) inputFifo.getNumReady();
+            const auto room = (size_t) outputFifo.getFreeSpace();
+
+            if (blockSequence.load() == sequence)
+                return { sequence, room >= maxOutputPerBlock && queued >= needed };
+        }
     }
 
     bool canWait() const noexcept { return isThreadRunning() && ! isWorkerStalled(); }
@@ -388,29 +410,42 @@ private:
         return Clock::now() + std::chrono::milliseconds (std::max (0, timeout));
     }
 
-    bool waitForBlockUntil (Clock::time_point deadline)
+    // Wakes the worker and waits for the end of the block under way in the look, or else of the next
+    // one, until the deadline; a wait that runs out is a stall. Returns at once, false, while the worker
+    // is stopped or stalled.
+    bool waitForBlockEnd (const WorkerLook& worker, Clock::time_point started, Clock::time_point deadline)
     {
-        const auto blocksBefore = blocksProcessed.load();
+        if (! canWait())
+            return false;
+
+        const auto target = worker.sequence + (worker.sequence % 2 != 0 ? 1 : 2);
         notify();
 
         for (;;)
         {
-            if (blocksProcessed.load() != blocksBefore)
+            if (blockSequence.load() >= target)
                 return true;
 
             const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
 
             if (remaining <= 0)
-                return blocksProcessed.load() != blocksBefore;
+            {
+                if (blockSequence.load() >= target)
+                    return true;
 
-            blockProcessed.wait ((int) remaining);
+                reportStall (started);
+                return false;
+            }
+
+            // The event stays set when the worker signals before this wait starts: no wake-up is lost.
+            blockProcessed.wait ((int) std::max<int64_t> (remaining, 1));
         }
     }
 
     // The wait that timed out began at waitStarted.
     void reportStall (Clock::time_point waitStarted)
     {
-        const auto mark = blocksProcessed.load();
+        const auto mark = getNumBlocksProcessed();
 
         if (stalled.load() && blocksAtStall.load() == mark)
             return;
@@ -460,12 +495,12 @@ private:
     juce::AudioBuffer<float> workBuffer;
     size_t workBufferLength = 0;
     size_t maxOutputPerBlock = 0;
-    std::atomic<size_t> samplesBeingProcessed { 0 };
     std::atomic<size_t> neededNext { 0 };
     int64_t pacingPeriodMs = 10;
     juce::WaitableEvent blockProcessed { false };
 
-    std::atomic<uint64_t> blocksProcessed { 0 };
+    // Twice the blocks finished, plus one while a block is under way.
+    std::atomic<uint64_t> blockSequence { 0 };
     std::atomic<uint64_t> blocksAtStall { 0 };
     std::atomic<bool> stalled { false };
     std::atomic<int> numStalls { 0 };

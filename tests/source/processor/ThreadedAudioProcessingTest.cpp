@@ -210,6 +210,169 @@ TEST (ThreadedAudioProcessing, WaitModeDeliversTheWholeStreamInOrder)
     }
 }
 
+// Holds the worker inside a block until the reader is about to wait, then lets the block end a chosen
+// number of spin steps later, so that it ends while the waiting call decides whether to wait for it.
+// Every spin is bounded: a fault shows as a failure, never as a hung test.
+class BlockEndRace
+{
+public:
+    // The next block the worker enters is held; it ends `steps` spin steps after release().
+    void arm (int steps)
+    {
+        delaySteps = steps;
+        arrived = false;
+        released = false;
+        armed = true;
+    }
+
+    // In the worker's callback.
+    void pass()
+    {
+        if (! armed.exchange (false))
+            return;
+
+        arrived = true;
+        const auto limit = Clock::now() + 10s;
+
+        // Spins at first, so that the block ends close after release(); then leaves the processor to
+        // the reader, which a machine with few cores may need to get there.
+        for (int spins = 0; ! released.load() && Clock::now() < limit; ++spins)
+            if (spins > 1000)
+                std::this_thread::yield();
+
+        for (int i = 0; i < delaySteps; ++i)
+            sink = sink + 1;
+    }
+
+    bool waitForArrival() const
+    {
+        const auto limit = Clock::now() + 10s;
+
+        while (! arrived.load())
+        {
+            if (Clock::now() > limit)
+                return false;
+
+            std::this_thread::yield();
+        }
+
+        return true;
+    }
+
+    void release() { released = true; }
+
+private:
+    std::atomic<bool> armed { false }, arrived { false }, released { false };
+    int delaySteps = 0;
+    volatile int sink = 0;
+};
+
+// A block that ends while a waiting call looks at the worker is the last one before more input: a call
+// that counted it as still to come would wait for a block that never comes and report a stall. Each
+// round has the worker end the last possible block at another moment of the reader's decision, through
+// each waiting call.
+TEST (ThreadedAudioProcessing, AWaitNeverMissesTheLastBlockEndingWhileItDecides)
+{
+    constexpr int blockSize = 64;
+    // About one round in two thousand hit the window before waits took the count first.
+    constexpr int rounds = 20000;
+    constexpr int maxSteps = 100;
+    BlockEndRace race;
+    Worker worker;
+    auto configuration = makeConfiguration (blockSize, 1024);
+    // Generous: the rounds must not count a worker starved of the processor as stalled.
+    configuration.waitTimeoutMs = 5000;
+    configuration.dataAvailableCallback = [&] (juce::AudioSourceChannelInfo& info, NoSharedData&)
+    {
+        race.pass();
+        scaleToFourChannels (info);
+    };
+    worker.prepare (std::move (configuration));
+
+    std::mt19937 random (11);
+    juce::AudioBuffer<float> output (4, blockSize);
+    int64_t position = 0;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        race.arm (std::uniform_int_distribution<int> (0, maxSteps) (random));
+        auto input = makeInput (position, blockSize);
+        ASSERT_EQ (worker.pushInput ({ &input, 0, blockSize }, false), (size_t) blockSize);
+        worker.notify();
+        ASSERT_TRUE (race.waitForArrival()) << "round " << round;
+        race.release();
+
+        const auto waitingCall = round % 3;
+
+        if (waitingCall == 0)
+        {
+            juce::AudioSourceChannelInfo request { &output, 0, blockSize };
+            ASSERT_EQ (worker.pullOutput (request, true).numSamples, blockSize) << "round " << round;
+            ASSERT_EQ (output.getSample (3, blockSize - 1), expectedOutputAt (position + blockSize - 1, 3)) << "round " << round;
+        }
+        else if (waitingCall == 1)
+        {
+            ASSERT_EQ (worker.discardOutput (blockSize, true), (size_t) blockSize) << "round " << round;
+        }
+        else
+        {
+            // True or false by whether the block ended before the call looked; its output is there.
+            worker.waitForWorker();
+            ASSERT_EQ (worker.discardOutput (blockSize), (size_t) blockSize) << "round " << round;
+        }
+
+        ASSERT_EQ (worker.getNumStalls(), 0) << "round " << round;
+        position += blockSize;
+    }
+}
+
+// The same for a push that finds the input ring short of room: the worker ends a block after which it
+// can take no more (the output ring is full), so the push must not wait for another.
+TEST (ThreadedAudioProcessing, AWaitingPushNeverMissesTheLastBlockEndingWhileItDecides)
+{
+    constexpr int blockSize = 64;
+    // Each round starts a worker, which stopping waits for in steps of 2 ms.
+    constexpr int rounds = 500;
+    BlockEndRace race;
+    Worker worker;
+    std::mt19937 random (12);
+    auto input = makeInput (0, 256);
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        // Both rings hold 128 samples, two blocks.
+        auto configuration = makeConfiguration (blockSize, 129);
+        configuration.waitTimeoutMs = 5000;
+        configuration.dataAvailableCallback = [&] (juce::AudioSourceChannelInfo& info, NoSharedData&)
+        {
+            race.pass();
+            scaleToFourChannels (info);
+        };
+        worker.prepare (std::move (configuration));
+
+        // One block through; its output stays in the ring.
+        ASSERT_EQ (worker.pushInput ({ &input, 0, blockSize }, false), (size_t) blockSize);
+        worker.notify();
+        const auto limit = Clock::now() + 10s;
+
+        while (worker.getNumOutputSamplesReady() < (size_t) blockSize && Clock::now() < limit)
+            std::this_thread::yield();
+
+        ASSERT_EQ (worker.getNumOutputSamplesReady(), (size_t) blockSize) << "round " << round;
+
+        // The second block fills the output ring; 100 samples wait behind it, so 28 fit.
+        race.arm (std::uniform_int_distribution<int> (0, 400) (random));
+        ASSERT_EQ (worker.pushInput ({ &input, 0, 128 }, false), 128u);
+        worker.notify();
+        ASSERT_TRUE (race.waitForArrival()) << "round " << round;
+        ASSERT_EQ (worker.pushInput ({ &input, 0, 36 }, false), 36u);
+        race.release();
+
+        ASSERT_EQ (worker.pushInput ({ &input, 0, 50 }, true), 28u) << "round " << round;
+        ASSERT_EQ (worker.getNumStalls(), 0) << "round " << round;
+    }
+}
+
 // A silent block flagged as cleared must reach the output as zeros, not as the ring's old contents.
 TEST (ThreadedAudioProcessing, ClearedInputBlocksComeOutSilent)
 {
