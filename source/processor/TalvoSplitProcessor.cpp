@@ -267,9 +267,14 @@ void TalvoSplitProcessor::connectStereo (NodeID sourceNodeId, int sourceBus, Nod
     auto* destination = getNodeProcessor (destinationNodeId);
 
     // Every node here has matching input and output buses; the processor's own output buses stand for
-    // the graph's input and output node. A bus that does not exist (no "InvOut" in WaveLab) is skipped.
+    // the graph's input and output node. A bus that does not exist (no "InvOut" in WaveLab) is skipped,
+    // and so is an output bus the host switched off: the graph's output channels are those of the
+    // enabled buses alone ("InvOut" on 0 and 1 when "Output" is off).
     if (source == nullptr || destination == nullptr || sourceBus >= source->getBusCount (false)
         || destinationBus >= destination->getBusCount (false))
+        return;
+
+    if (destinationNodeId == outputNodeId && channelCountOfBus (*this, false, destinationBus) == 0)
         return;
 
     const auto sourceLeft = source->getChannelIndexInProcessBlockBuffer (false, sourceBus, 0);

@@ -54,6 +54,16 @@ void setOutputLayout (juce::AudioPluginInstance& instance, juce::AudioChannelSet
     ASSERT_TRUE (instance.setBusesLayout (layout));
 }
 
+bool setLayout (juce::AudioPluginInstance& instance, juce::AudioChannelSet input, juce::AudioChannelSet output,
+                juce::AudioChannelSet inverted)
+{
+    auto layout = instance.getBusesLayout();
+    layout.inputBuses.getReference (0) = input;
+    layout.outputBuses.getReference (0) = output;
+    layout.outputBuses.getReference (1) = inverted;
+    return instance.setBusesLayout (layout);
+}
+
 juce::AudioProcessorParameter& parameter (juce::AudioPluginInstance& instance, const juce::String& name)
 {
     for (auto* candidate : instance.getParameters())

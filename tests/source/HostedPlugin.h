@@ -30,6 +30,10 @@ void prepare (juce::AudioPluginInstance& instance, double sampleRate, int blockS
 
 void setOutputLayout (juce::AudioPluginInstance& instance, juce::AudioChannelSet input, juce::AudioChannelSet inverted);
 
+// The layout of all three buses; false when the plug-in (or the host's format) refuses it.
+bool setLayout (juce::AudioPluginInstance& instance, juce::AudioChannelSet input, juce::AudioChannelSet output,
+                juce::AudioChannelSet inverted);
+
 // The host's parameter whose name is given.
 juce::AudioProcessorParameter& parameter (juce::AudioPluginInstance& instance, const juce::String& name);
 

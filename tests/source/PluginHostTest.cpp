@@ -263,6 +263,86 @@ TEST_F (PluginHost, OutputAndInvertedOutputOfAFrameSumToTheOutputWithoutAFrame)
     }
 }
 
+// Whichever buses a host enables, each carries its own path: "Output" what the frame keeps, "InvOut"
+// what it removes, also when "Output" is switched off (a host that maps only the "InvOut" pins) and for
+// a mono input, whose one channel feeds both sides. The references are renders with both buses on.
+TEST_F (PluginHost, EachEnabledOutputBusCarriesItsOwnPathInEveryLayout)
+{
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto off = juce::AudioChannelSet::disabled();
+
+    setParameterText (*instance, "FrequencyRangeLow", "200");
+    setParameterText (*instance, "FrequencyRangeHigh", "5000");
+    setParameterText (*instance, "AzimuthRangeLeft", "-0.5");
+    setParameterText (*instance, "AzimuthRangeRight", "0.5");
+
+    const auto latency = latencies[0].latency;
+    const auto input = makeNoise (2, latency + 20000, 5);
+    juce::AudioBuffer<float> monoInput (1, input.getNumSamples());
+    monoInput.copyFrom (0, 0, input, 0, 0, input.getNumSamples());
+    juce::AudioBuffer<float> monoTwice (2, input.getNumSamples());
+    monoTwice.copyFrom (0, 0, input, 0, 0, input.getNumSamples());
+    monoTwice.copyFrom (1, 0, input, 0, 0, input.getNumSamples());
+
+    const auto renderIn = [&] (juce::AudioChannelSet in, juce::AudioChannelSet out, juce::AudioChannelSet inverted,
+                               const juce::AudioBuffer<float>& signal)
+    {
+        instance->releaseResources();
+        EXPECT_TRUE (setLayout (*instance, in, out, inverted))
+            << in.getDescription() << " / " << out.getDescription() << " / " << inverted.getDescription();
+        // As prepare() does, but the latency is known: no wait for a change that does not come.
+        instance->setNonRealtime (true);
+        instance->setRateAndBufferSizeDetails (44100.0, 512);
+        instance->prepareToPlay (44100.0, 512);
+        EXPECT_TRUE (pumpUntil ([&] { return instance->getLatencySamples() == latency; }, std::chrono::milliseconds (1500)));
+        return render (*instance, signal, { 512 }, instance->getTotalNumOutputChannels());
+    };
+
+    const auto stereoReference = renderIn (stereo, stereo, stereo, input);
+    const auto monoReference = renderIn (stereo, stereo, stereo, monoTwice);
+    ASSERT_EQ (stereoReference.getNumChannels(), 4);
+
+    // Both paths carry signal, and each differs from their sum, the unframed mix.
+    for (const auto* reference : { &stereoReference, &monoReference })
+        for (int c = 0; c < 4; ++c)
+            ASSERT_GT (reference->getMagnitude (c, latency, 20000), 0.01f) << c;
+
+    struct Case
+    {
+        const char* name;
+        juce::AudioChannelSet input, output, inverted;
+        // The reference channel expected on each channel of the host's buffer.
+        std::vector<int> channels;
+    };
+
+    const Case cases[] = {
+        { "main only", stereo, stereo, off, { 0, 1 } },
+        { "InvOut only", stereo, off, stereo, { 2, 3 } },
+        { "mono input, main only", mono, stereo, off, { 0, 1 } },
+        { "mono input, both", mono, stereo, stereo, { 0, 1, 2, 3 } },
+        { "mono input, InvOut only", mono, off, stereo, { 2, 3 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto isMono = c.input == mono;
+        const auto output = renderIn (c.input, c.output, c.inverted, isMono ? monoInput : input);
+        const auto& reference = isMono ? monoReference : stereoReference;
+        ASSERT_EQ (output.getNumChannels(), (int) c.channels.size()) << c.name;
+
+        for (int channel = 0; channel < output.getNumChannels(); ++channel)
+        {
+            auto error = 0.0f;
+
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                error = std::max (error, std::abs (output.getSample (channel, i) - reference.getSample (c.channels[(size_t) channel], i)));
+
+            EXPECT_LT (error, modelSumTolerance) << c.name << ", channel " << channel;
+        }
+    }
+}
+
 TEST_F (PluginHost, FollowsSampleRateChangesBetweenPreparations)
 {
     for (const auto index : { 0, 2, 1, 0 })
