@@ -28,6 +28,8 @@ ChildRunResult runChild (const juce::StringArray& arguments, ChildRunOptions opt
         argv.push_back (s.data());
     argv.push_back (nullptr);
 
+    const auto directory = options.workingDirectory.toStdString();
+
     const auto pid = fork();
 
     if (pid == 0)
@@ -43,6 +45,9 @@ ChildRunResult runChild (const juce::StringArray& arguments, ChildRunOptions opt
             setrlimit (RLIMIT_FSIZE, &limit);
             std::signal (SIGXFSZ, SIG_IGN);
         }
+
+        if (! directory.empty() && chdir (directory.c_str()) != 0)
+            _exit (127);
 
         execv (argv[0], argv.data());
         _exit (127);

@@ -18,6 +18,8 @@ struct ChildRunOptions
     // The largest file the child may write (RLIMIT_FSIZE), in bytes; 0 for no limit. Writes beyond it
     // fail as on a full disk (EFBIG; SIGXFSZ is ignored).
     long fileSizeLimit = 0;
+    // The folder the child starts in; empty for this process's own.
+    juce::String workingDirectory;
 };
 
 ChildRunResult runChild (const juce::StringArray& arguments, ChildRunOptions options = {});

@@ -244,7 +244,7 @@ TEST (RenderTool, AFailedWriteFailsTheRunAndLeavesNoFileThatLooksComplete)
     // the header.
     for (const long limit : { 100000L, 30L })
     {
-        const auto run = TestSupport::runChild ({ TALVO_RENDER_TOOL, clip.getFullPathName(), "--out", out.getFullPathName() }, { limit });
+        const auto run = TestSupport::runChild ({ TALVO_RENDER_TOOL, clip.getFullPathName(), "--out", out.getFullPathName() }, { limit, {} });
         EXPECT_EQ (run.exitCode, 1) << run.output;
         EXPECT_TRUE (run.output.contains ("talvo-render: cannot write " + out.getChildFile ("clip.output.wav").getFullPathName() + ": "))
             << run.output;
@@ -255,7 +255,7 @@ TEST (RenderTool, AFailedWriteFailsTheRunAndLeavesNoFileThatLooksComplete)
     // An earlier complete result of the same name does not survive a failed run to pass for this one.
     ASSERT_EQ (TestSupport::runChild ({ TALVO_RENDER_TOOL, clip.getFullPathName(), "--out", out.getFullPathName() }).exitCode, 0);
     ASSERT_EQ (filesIn (out).size(), 6);
-    const auto run = TestSupport::runChild ({ TALVO_RENDER_TOOL, clip.getFullPathName(), "--out", out.getFullPathName() }, { 100000L });
+    const auto run = TestSupport::runChild ({ TALVO_RENDER_TOOL, clip.getFullPathName(), "--out", out.getFullPathName() }, { 100000L, {} });
     EXPECT_EQ (run.exitCode, 1);
     EXPECT_TRUE (filesIn (out).isEmpty()) << filesIn (out).joinIntoString (", ");
     folder.deleteRecursively();

@@ -119,7 +119,7 @@ TEST_F (SeparateTool, AFailedWriteFailsTheRunAndLeavesNoFileThatLooksComplete)
     // Two seconds of a stereo float stem are 705600 bytes of data.
     for (const long limit : { 200000L, 30L })
     {
-        const auto run = separate (song, out, { limit });
+        const auto run = separate (song, out, { limit, {} });
         EXPECT_EQ (run.exitCode, 1) << run.output;
         EXPECT_TRUE (run.output.contains ("talvo-separate: cannot write " + out.getChildFile ("vocals.wav").getFullPathName() + ": "))
             << run.output;
