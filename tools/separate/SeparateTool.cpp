@@ -5,8 +5,8 @@
 //     talvo-separate INPUT.wav OUTPUT_FOLDER [--threads N]
 //
 // writes OUTPUT_FOLDER/{vocals,bass,drums,other}.wav at the input's rate. The input is read and the
-// stems are written block by block, so memory stays the same whatever the length. A run that fails
-// exits with 1 and a message, and leaves no file that looks complete.
+// stems are written block by block, so memory stays the same whatever the length. Paths are taken as
+// UTF-8. A run that fails exits with 1 and a message, and leaves no file that looks complete.
 
 #include "StemsInterface.h"
 #include "ToolFiles.h"
@@ -101,7 +101,7 @@ int run (int argc, char* argv[])
 
     for (int i = 1; i < argc; ++i)
     {
-        const juce::String arg (argv[i]);
+        const auto arg = juce::String::fromUTF8 (argv[i]);
 
         if (arg == "--help" || arg == "-h")
         {

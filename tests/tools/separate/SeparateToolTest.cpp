@@ -127,6 +127,20 @@ TEST_F (SeparateTool, AFailedWriteFailsTheRunAndLeavesNoFileThatLooksComplete)
     }
 }
 
+// Paths are UTF-8, as the system passes them: neither the input nor the folder is read as Latin-1.
+TEST_F (SeparateTool, TakesPathsAsUtf8)
+{
+    const auto song = writeSong (juce::String::fromUTF8 ("\xc3\xa9.wav"), 1);
+    const auto out = folder.getChildFile (juce::String::fromUTF8 ("\xc3\xb6s\xc3\xa9 \xe5\x87\xba\xe5\x8a\x9b"));
+    const auto run = separate (song, out);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (filesIn (out), juce::StringArray ({ "bass.wav", "drums.wav", "other.wav", "vocals.wav" }));
+
+    // Nothing else beside them: no folder under a misread name.
+    const auto entries = folder.findChildFiles (juce::File::findFilesAndDirectories, false);
+    EXPECT_EQ (entries.size(), 2) << run.output;
+}
+
 // The stems go to their files as they come: the peak memory of a run does not grow with the input's
 // length. The old whole-song buffers took 72 bytes a frame, about 110 MB more for 35 more seconds.
 TEST_F (SeparateTool, MemoryStaysFlatWhateverTheLength)
