@@ -1,14 +1,18 @@
 #pragma once
 
 // Files of the command-line tools. A failed write must never pass for a written file: every byte that
-// goes out is checked, a file is written under a temporary name and gets its own name only once it is
-// complete, and what a failed run leaves behind is removed. Errors are thrown as ToolError with a
-// sentence that names the file and the reason.
+// goes out is checked, a file is written under a temporary name of its run's own and replaces the file of
+// its name (an earlier run's result) only once it is complete, and what a failed run leaves behind is
+// removed. Errors are thrown as ToolError with a sentence that names the file and the reason.
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace ToolFiles
 {
@@ -58,18 +62,29 @@ private:
     std::shared_ptr<Record> record;
 };
 
+// The temporary name of a file this run writes: NAME.PID-RANDOM.part beside it, so that two runs into
+// one folder never write into each other's files.
+inline juce::File temporarySibling (const juce::File& file)
+{
+    static const auto runTag = juce::String ((int) getpid()) + "-"
+                               + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).paddedLeft ('0', 16);
+    return file.getSiblingFile (file.getFileName() + "." + runTag + ".part");
+}
+
 // A 32-bit float WAV file that appears under its name only when all of it was written: it is written
-// as NAME.part beside it and renamed by commit(). An older file of the name is removed first, so a
-// failed run leaves neither. Destroyed without commit(), the partial file is removed.
+// under a temporary name of this run's own beside it (temporarySibling), closed and checked by finish()
+// and renamed over the file of its name by commit(), in one step, so an earlier file of the name stays
+// as it was until then. Destroyed without commit(), the temporary file is removed.
 class WavOutputFile
 {
 public:
     WavOutputFile (const juce::File& fileToWrite, double sampleRate, int numChannelsToWrite)
-        : file (fileToWrite), partial (file.getFullPathName() + ".part"), numChannels (numChannelsToWrite)
+        : file (fileToWrite), partial (temporarySibling (fileToWrite)), numChannels (numChannelsToWrite)
     {
-        if (file.exists() && ! file.deleteFile())
-            throw ToolError ("cannot replace " + file.getFullPathName());
+        if (file.isDirectory())
+            throw ToolError ("cannot write " + file.getFullPathName() + ": a folder has that name");
 
+        // A stream opened on an existing file would append to it.
         partial.deleteFile();
         auto stream = std::make_unique<CheckedFileOutputStream> (partial, record);
 
@@ -107,15 +122,18 @@ public:
         if (numFrames <= 0)
             return;
 
-        if (! writer->writeFromFloatArrays (channels, numChannels, numFrames))
+        if (writer == nullptr || ! writer->writeFromFloatArrays (channels, numChannels, numFrames))
             throwIfFailed ("the audio could not be written");
 
         framesWritten += numFrames;
     }
 
-    // Writes the header, closes the file and gives it its name.
-    void commit()
+    // Writes the header, closes the temporary file and checks that all of it is there.
+    void finish()
     {
+        if (finished)
+            return;
+
         writer.reset();
         throwIfFailed();
 
@@ -125,8 +143,17 @@ public:
         if (partial.getSize() < expectedSize)
             fail ("it holds " + juce::String (partial.getSize()) + " bytes instead of " + juce::String (expectedSize));
 
-        if (! partial.moveFileTo (file))
-            fail ("it could not be renamed from " + partial.getFileName());
+        finished = true;
+    }
+
+    // Finishes the file and gives it its name, replacing a file of that name in one step.
+    void commit()
+    {
+        finish();
+
+        // rename() replaces the target atomically; juce::File::moveFileTo deletes it first.
+        if (std::rename (partial.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
+            fail ("it could not be renamed from " + partial.getFileName() + " (" + juce::String (std::strerror (errno)) + ")");
 
         committed = true;
     }
@@ -155,6 +182,7 @@ private:
     std::shared_ptr<CheckedFileOutputStream::Record> record = std::make_shared<CheckedFileOutputStream::Record>();
     std::unique_ptr<juce::AudioFormatWriter> writer;
     juce::int64 framesWritten = 0;
+    bool finished = false;
     bool committed = false;
 };
 
@@ -248,4 +276,5 @@ inline CheckedReader openChecked (juce::AudioFormatManager& formats, const juce:
     result.stream->clearShortRead();
     return result;
 }
+
 } // namespace ToolFiles

@@ -7,7 +7,8 @@
 //                  [--block SAMPLES] [--plugin BUNDLE]
 //
 // Without an input it renders the demo mix the repository ships. A run that fails exits with 1 and a
-// message, and leaves no file that looks complete.
+// message, and leaves no file of its own that looks complete; the results of an earlier run stay until
+// the new ones, all rendered, replace them.
 
 #include "ToolFiles.h"
 
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -269,8 +271,10 @@ public:
         description = *types[0];
     }
 
-    // Renders one pass and returns the files it wrote, each complete.
-    juce::Array<juce::File> render (const Pass& pass, ProgressBar& progress, juce::int64& done)
+    using Results = std::vector<std::unique_ptr<ToolFiles::WavOutputFile>>;
+
+    // Renders one pass and returns its files, each finished under its temporary name.
+    Results render (const Pass& pass, ProgressBar& progress, juce::int64& done)
     {
         juce::String error;
         auto instance = format.createInstanceFromDescription (description, reader.sampleRate, options.blockSize, error);
@@ -317,11 +321,17 @@ public:
         juce::MidiBuffer midi;
 
         const auto base = options.outputFolder.getChildFile (options.input.getFileNameWithoutExtension());
-        ToolFiles::WavOutputFile mainFile (base.withFileExtension (juce::String (pass.name) + ".wav"), reader.sampleRate, 2);
-        std::unique_ptr<ToolFiles::WavOutputFile> invertedFile;
+        Results results;
+        results.push_back (std::make_unique<ToolFiles::WavOutputFile> (base.withFileExtension (juce::String (pass.name) + ".wav"),
+                                                                       reader.sampleRate, 2));
+        auto& mainFile = *results.front();
+        ToolFiles::WavOutputFile* invertedFile = nullptr;
 
         if (pass.writesInvertedOutput)
-            invertedFile = std::make_unique<ToolFiles::WavOutputFile> (base.withFileExtension ("inverted.wav"), reader.sampleRate, 2);
+        {
+            results.push_back (std::make_unique<ToolFiles::WavOutputFile> (base.withFileExtension ("inverted.wav"), reader.sampleRate, 2));
+            invertedFile = results.back().get();
+        }
 
         // The input, then the latency's worth of silence to flush it out; what comes out during the
         // first latency samples precedes the input and is dropped.
@@ -360,17 +370,10 @@ public:
 
         instance->releaseResources();
 
-        juce::Array<juce::File> files;
-        mainFile.commit();
-        files.add (mainFile.getFile());
+        for (auto& result : results)
+            result->finish();
 
-        if (invertedFile != nullptr)
-        {
-            invertedFile->commit();
-            files.add (invertedFile->getFile());
-        }
-
-        return files;
+        return results;
     }
 
 private:
@@ -417,17 +420,6 @@ int run (const juce::StringArray& args)
     if (! options.outputFolder.createDirectory())
         fail ("cannot create " + options.outputFolder.getFullPathName());
 
-    // Results of an earlier run go first: a run that fails half-way must not leave them to pass for its own.
-    const auto base = options.outputFolder.getChildFile (options.input.getFileNameWithoutExtension());
-
-    for (const auto* name : { "output", "inverted", "vocals", "bass", "drums", "other" })
-    {
-        const auto file = base.withFileExtension (juce::String (name) + ".wav");
-
-        if (file.exists() && ! file.deleteFile())
-            fail ("cannot replace " + file.getFullPathName());
-    }
-
     std::cerr << "Rendering " << options.input.getFullPathName() << " (" << (double) length / reader.sampleRate
               << " s at " << reader.sampleRate << " Hz) through " << options.plugin.getFileName() << std::endl;
 
@@ -435,12 +427,22 @@ int run (const juce::StringArray& args)
     const auto numPasses = (juce::int64) std::size (passes);
     ProgressBar progress (numPasses * length);
     juce::int64 done = 0;
-    juce::Array<juce::File> written;
+    Renderer::Results results;
 
     for (const auto& pass : passes)
-        written.addArray (renderer.render (pass, progress, done));
+        for (auto& result : renderer.render (pass, progress, done))
+            results.push_back (std::move (result));
 
     progress.finish();
+
+    // Every result complete: only now do they replace an earlier run's, each in one step.
+    juce::Array<juce::File> written;
+
+    for (auto& result : results)
+    {
+        result->commit();
+        written.add (result->getFile());
+    }
 
     std::cout << "Wrote:\n";
 

@@ -6,7 +6,8 @@
 //
 // writes OUTPUT_FOLDER/{vocals,bass,drums,other}.wav at the input's rate. The input is read and the
 // stems are written block by block, so memory stays the same whatever the length. Paths are taken as
-// UTF-8. A run that fails exits with 1 and a message, and leaves no file that looks complete.
+// UTF-8. A run that fails exits with 1 and a message, and leaves no file of its own that looks complete;
+// the results of an earlier run stay until the new stems, all complete, replace them.
 
 #include "StemsInterface.h"
 #include "ToolFiles.h"
@@ -164,6 +165,10 @@ int run (int argc, char* argv[])
                                                                          reader.sampleRate, (int) reader.numChannels);
 
     separate (reader, length, numThreads, files);
+
+    // All four complete before any replaces an earlier result.
+    for (auto& file : files)
+        file->finish();
 
     for (auto& file : files)
         file->commit();

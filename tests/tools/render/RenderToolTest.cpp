@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <thread>
 
 namespace
 {
@@ -230,9 +232,21 @@ TEST (RenderTool, ReportsAHeaderThatPromisesMoreThanTheFileHolds)
     folder.deleteRecursively();
 }
 
+// Every file of the folder by name, with its bytes.
+std::map<juce::String, juce::MemoryBlock> contentsOf (const juce::File& folder)
+{
+    std::map<juce::String, juce::MemoryBlock> contents;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
+        file.loadFileAsData (contents[file.getFileName()]);
+
+    return contents;
+}
+
 // A disk that fills up (here: the system's limit on the size of a file the tool may write, which fails a
-// write as a full disk does) fails the run with the reason, and no file is left that looks complete.
-TEST (RenderTool, AFailedWriteFailsTheRunAndLeavesNoFileThatLooksComplete)
+// write as a full disk does) fails the run with the reason, and no file of the run is left; the results
+// of an earlier run stay as they were.
+TEST (RenderTool, AFailedWriteFailsTheRunAndLeavesTheEarlierResultsAsTheyWere)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto folder = makeFolder();
@@ -252,12 +266,87 @@ TEST (RenderTool, AFailedWriteFailsTheRunAndLeavesNoFileThatLooksComplete)
         EXPECT_TRUE (filesIn (out).isEmpty()) << filesIn (out).joinIntoString (", ");
     }
 
-    // An earlier complete result of the same name does not survive a failed run to pass for this one.
+    // Over an earlier run's results, a run that fails in its second pass replaces none of them.
     ASSERT_EQ (TestSupport::runChild ({ TALVO_RENDER_TOOL, clip.getFullPathName(), "--out", out.getFullPathName() }).exitCode, 0);
-    ASSERT_EQ (filesIn (out).size(), 6);
+    const auto earlier = contentsOf (out);
+    ASSERT_EQ (earlier.size(), 6u);
     const auto run = TestSupport::runChild ({ TALVO_RENDER_TOOL, clip.getFullPathName(), "--out", out.getFullPathName() }, { 100000L, {} });
     EXPECT_EQ (run.exitCode, 1);
-    EXPECT_TRUE (filesIn (out).isEmpty()) << filesIn (out).joinIntoString (", ");
+    EXPECT_TRUE (contentsOf (out) == earlier) << filesIn (out).joinIntoString (", ");
     folder.deleteRecursively();
 }
+
+// A run stopped half-way (a user's Ctrl-C, a crash) has replaced none of the earlier results.
+TEST (RenderTool, AnInterruptedRunLeavesTheEarlierResultsAsTheyWere)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto folder = makeFolder();
+    const auto clip = folder.getChildFile ("clip.wav");
+    const auto out = folder.getChildFile ("out");
+    writeClip (clip, 4410);
+    ASSERT_EQ (TestSupport::runChild ({ TALVO_RENDER_TOOL, clip.getFullPathName(), "--out", out.getFullPathName() }).exitCode, 0);
+    const auto earlier = contentsOf (out);
+    ASSERT_EQ (earlier.size(), 6u);
+
+    // The same name, longer: stopped once its files are begun.
+    writeClip (clip, 20 * 44100);
+    juce::ChildProcess tool;
+    ASSERT_TRUE (tool.start (juce::StringArray { TALVO_RENDER_TOOL, clip.getFullPathName(), "--out", out.getFullPathName() }, 0));
+    const auto limit = juce::Time::getMillisecondCounter() + 60000;
+
+    while (filesIn (out).size() == 6 && tool.isRunning() && juce::Time::getMillisecondCounter() < limit)
+        juce::Thread::sleep (5);
+
+    ASSERT_TRUE (tool.isRunning()) << "the run ended before it could be stopped";
+    ASSERT_TRUE (tool.kill());
+    ASSERT_TRUE (tool.waitForProcessToFinish (10000));
+
+    const auto after = contentsOf (out);
+
+    for (const auto& [name, bytes] : after)
+        EXPECT_TRUE (earlier.count (name) > 0 || name.endsWith (".part")) << name;
+
+    for (const auto& [name, bytes] : earlier)
+        EXPECT_TRUE (after.count (name) > 0 && after.at (name) == bytes) << name;
+
+    folder.deleteRecursively();
+}
+
+// Two runs into one folder at once write files of their own (and paths are UTF-8 throughout): both
+// succeed, and the folder ends with the six results, each complete.
+TEST (RenderTool, TwoRunsIntoOneFolderAtOnceBothSucceed)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto folder = makeFolder();
+    const auto clip = folder.getChildFile (juce::String::fromUTF8 ("\xc3\xa9.wav"));
+    writeClip (clip, 44100);
+    const auto out = folder.getChildFile (juce::String::fromUTF8 ("\xc3\xb6s\xc3\xa9 \xe5\x87\xba\xe5\x8a\x9b"));
+    const juce::StringArray arguments { TALVO_RENDER_TOOL, clip.getFullPathName(), "--out", out.getFullPathName() };
+
+    TestSupport::ChildRunResult runs[2];
+    std::thread second ([&] { runs[1] = TestSupport::runChild (arguments); });
+    runs[0] = TestSupport::runChild (arguments);
+    second.join();
+
+    for (const auto& run : runs)
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+
+    const auto prefix = juce::String::fromUTF8 ("\xc3\xa9.");
+    juce::StringArray expected;
+
+    for (const auto* name : { "bass", "drums", "inverted", "other", "output", "vocals" })
+        expected.add (prefix + name + ".wav");
+
+    EXPECT_EQ (filesIn (out), expected);
+
+    for (const auto& name : filesIn (out))
+    {
+        EXPECT_EQ (read (out.getChildFile (name)).audio.getNumSamples(), 44100) << name;
+        // A header and every sample: the header alone would give the length of a file cut short.
+        EXPECT_GE (out.getChildFile (name).getSize(), 44 + 44100 * 2 * 4) << name;
+    }
+
+    folder.deleteRecursively();
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <thread>
 
 namespace
 {
@@ -48,6 +50,17 @@ protected:
     TestSupport::ChildRunResult separate (const juce::File& input, const juce::File& output, TestSupport::ChildRunOptions options = {})
     {
         return TestSupport::runChild ({ TALVO_SEPARATE_TOOL, input.getFullPathName(), output.getFullPathName() }, options);
+    }
+
+    // Every file of the folder by name, with its bytes.
+    std::map<juce::String, juce::MemoryBlock> contentsOf (const juce::File& where) const
+    {
+        std::map<juce::String, juce::MemoryBlock> contents;
+
+        for (const auto& file : where.findChildFiles (juce::File::findFiles, false))
+            file.loadFileAsData (contents[file.getFileName()]);
+
+        return contents;
     }
 
     juce::StringArray filesIn (const juce::File& where) const
@@ -108,22 +121,86 @@ TEST_F (SeparateTool, RefusesAnOutputFolderItCannotCreate)
 }
 
 // A full disk (the system's limit on a file's size, which fails a write the same way) fails the run
-// with the reason; neither the files begun nor the results of an earlier run are left to look complete.
-TEST_F (SeparateTool, AFailedWriteFailsTheRunAndLeavesNoFileThatLooksComplete)
+// with the reason and leaves none of its files; the results of an earlier run stay as they were.
+TEST_F (SeparateTool, AFailedWriteFailsTheRunAndLeavesTheEarlierResultsAsTheyWere)
 {
     const auto song = writeSong ("song.wav", 2);
+    const auto fresh = folder.getChildFile ("fresh");
     const auto out = folder.getChildFile ("stems");
     ASSERT_EQ (separate (song, out).exitCode, 0);
-    ASSERT_EQ (filesIn (out).size(), 4);
+    const auto earlier = contentsOf (out);
+    ASSERT_EQ (earlier.size(), 4u);
 
-    // Two seconds of a stereo float stem are 705600 bytes of data.
+    // Two seconds of a stereo float stem are 705600 bytes of data: the limit falls inside the data,
+    // then inside the header.
     for (const long limit : { 200000L, 30L })
     {
-        const auto run = separate (song, out, { limit, {} });
-        EXPECT_EQ (run.exitCode, 1) << run.output;
-        EXPECT_TRUE (run.output.contains ("talvo-separate: cannot write " + out.getChildFile ("vocals.wav").getFullPathName() + ": "))
-            << run.output;
-        EXPECT_TRUE (filesIn (out).isEmpty()) << filesIn (out).joinIntoString (", ");
+        for (const auto& where : { fresh, out })
+        {
+            const auto run = separate (song, where, { limit, {} });
+            EXPECT_EQ (run.exitCode, 1) << run.output;
+            EXPECT_TRUE (run.output.contains ("talvo-separate: cannot write " + where.getChildFile ("vocals.wav").getFullPathName() + ": "))
+                << run.output;
+        }
+
+        EXPECT_TRUE (filesIn (fresh).isEmpty()) << filesIn (fresh).joinIntoString (", ");
+        EXPECT_EQ (contentsOf (out), earlier) << filesIn (out).joinIntoString (", ");
+    }
+}
+
+// A run stopped half-way (a user's Ctrl-C, a crash) has replaced none of the earlier results.
+TEST_F (SeparateTool, AnInterruptedRunLeavesTheEarlierResultsAsTheyWere)
+{
+    const auto shortSong = writeSong ("short.wav", 1);
+    const auto longSong = writeSong ("long.wav", 30);
+    const auto out = folder.getChildFile ("stems");
+    ASSERT_EQ (separate (shortSong, out).exitCode, 0);
+    const auto earlier = contentsOf (out);
+
+    juce::ChildProcess tool;
+    ASSERT_TRUE (tool.start (juce::StringArray { TALVO_SEPARATE_TOOL, longSong.getFullPathName(), out.getFullPathName() }));
+
+    // Stopped once its files are begun.
+    const auto limit = juce::Time::getMillisecondCounter() + 60000;
+
+    while (filesIn (out).size() == 4 && tool.isRunning() && juce::Time::getMillisecondCounter() < limit)
+        juce::Thread::sleep (5);
+
+    ASSERT_TRUE (tool.isRunning()) << "the run ended before it could be stopped";
+    ASSERT_TRUE (tool.kill());
+    ASSERT_TRUE (tool.waitForProcessToFinish (10000));
+
+    for (const auto& name : filesIn (out))
+        EXPECT_TRUE (earlier.count (name) > 0 || name.endsWith (".part")) << name;
+
+    for (const auto& [name, bytes] : earlier)
+        EXPECT_TRUE (contentsOf (out)[name] == bytes) << name;
+}
+
+// Two runs into one folder at once write files of their own: both succeed, and the folder ends with the
+// four stems, each complete.
+TEST_F (SeparateTool, TwoRunsIntoOneFolderAtOnceBothSucceed)
+{
+    const auto song = writeSong ("song.wav", 8);
+    const auto out = folder.getChildFile ("stems");
+    TestSupport::ChildRunResult runs[2];
+    std::thread second ([&] { runs[1] = separate (song, out); });
+    runs[0] = separate (song, out);
+    second.join();
+
+    for (const auto& run : runs)
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+
+    EXPECT_EQ (filesIn (out), juce::StringArray ({ "bass.wav", "drums.wav", "other.wav", "vocals.wav" }));
+
+    for (const auto* stem : stems)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (out.getChildFile (juce::String (stem) + ".wav")), true));
+        ASSERT_NE (reader, nullptr) << stem;
+        EXPECT_EQ (reader->lengthInSamples, 8 * (juce::int64) rate) << stem;
+        // A header and every sample: the header alone would give the length of a file cut short.
+        EXPECT_GE (out.getChildFile (juce::String (stem) + ".wav").getSize(), 44 + 8 * (juce::int64) rate * 2 * 4) << stem;
     }
 }
 
