@@ -144,12 +144,21 @@ Options parseArguments (const juce::StringArray& args)
         else if (arg == "--out")
         {
             needs (1);
-            options.outputFolder = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+
+            // It would name the current folder.
+            if (args[++i].isEmpty())
+                fail ("--out needs a folder, not an empty path");
+
+            options.outputFolder = juce::File::getCurrentWorkingDirectory().getChildFile (args[i]);
         }
         else if (arg == "--plugin")
         {
             needs (1);
-            options.plugin = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+
+            if (args[++i].isEmpty())
+                fail ("--plugin needs a bundle, not an empty path");
+
+            options.plugin = juce::File::getCurrentWorkingDirectory().getChildFile (args[i]);
         }
         else if (arg == "--block")
         {
@@ -178,6 +187,9 @@ Options parseArguments (const juce::StringArray& args)
         }
         else
         {
+            if (arg.isEmpty())
+                fail ("the input file is an empty path");
+
             options.input = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
             haveInput = true;
         }

@@ -17,6 +17,7 @@
 #include <array>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace
@@ -28,6 +29,8 @@ constexpr int numStems = 4;
 constexpr size_t blockSize = 1024;
 constexpr double minimumSampleRate = 11025.0;
 constexpr double maximumSampleRate = 192000.0;
+// ONNX Runtime's threads inside one inference; more than this only makes them wait for each other.
+constexpr int maximumThreads = 64;
 constexpr const char* usage = "usage: talvo-separate INPUT.wav OUTPUT_FOLDER [--threads N]";
 
 [[noreturn]] void fail (const juce::String& message) { throw ToolError (message); }
@@ -95,6 +98,16 @@ void separate (juce::AudioFormatReader& reader, juce::int64 length, int numThrea
     }
 }
 
+// A whole number of 1 to maximumThreads, written in digits, or nothing.
+std::optional<int> parseThreadCount (const juce::String& text)
+{
+    if (text.isEmpty() || text.length() > 3 || ! text.containsOnly ("0123456789"))
+        return {};
+
+    const auto value = text.getIntValue();
+    return value >= 1 && value <= maximumThreads ? std::optional<int> (value) : std::nullopt;
+}
+
 int run (int argc, char* argv[])
 {
     juce::StringArray positional;
@@ -108,14 +121,20 @@ int run (int argc, char* argv[])
         {
             std::cout << usage << "\n"
                          "Separates the input into vocals, bass, drums and other with the shipped model and writes\n"
-                         "OUTPUT_FOLDER/<stem>.wav (32-bit float, aligned with the input, as long as it).\n";
+                         "OUTPUT_FOLDER/<stem>.wav (32-bit float, aligned with the input, as long as it).\n"
+                         "--threads N sets the inference threads, 1 to 64 (1 when not given).\n";
             return 0;
         }
 
         if (arg == "--threads")
         {
-            if (i + 1 >= argc || (numThreads = juce::String (argv[++i]).getIntValue()) < 1)
-                fail ("--threads needs a count of at least 1");
+            const auto value = i + 1 < argc ? juce::String::fromUTF8 (argv[++i]) : juce::String();
+            const auto count = parseThreadCount (value);
+
+            if (! count.has_value())
+                fail ("--threads needs a whole number of 1 to " + juce::String (maximumThreads) + ", not \"" + value + "\"");
+
+            numThreads = *count;
         }
         else if (arg.startsWith ("--"))
         {
@@ -129,6 +148,13 @@ int run (int argc, char* argv[])
 
     if (positional.size() != 2)
         fail (usage);
+
+    // An empty path would name the current folder.
+    if (positional[0].isEmpty())
+        fail ("the input file is an empty path");
+
+    if (positional[1].isEmpty())
+        fail ("the output folder is an empty path");
 
     const auto inputFile = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);

@@ -349,4 +349,37 @@ TEST (RenderTool, TwoRunsIntoOneFolderAtOnceBothSucceed)
     folder.deleteRecursively();
 }
 
+
+// An empty path would name the current folder: it is refused, and nothing is written there.
+TEST (RenderTool, RefusesEmptyPaths)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto folder = makeFolder();
+    const auto clip = folder.getChildFile ("clip.wav");
+    writeClip (clip, 4410);
+    const auto start = folder.getChildFile ("start");
+    ASSERT_TRUE (start.createDirectory());
+
+    const struct
+    {
+        juce::StringArray arguments;
+        const char* message;
+    } cases[] = {
+        { { clip.getFullPathName(), "--out", "" }, "--out needs a folder, not an empty path" },
+        { { clip.getFullPathName(), "--out", start.getChildFile ("out").getFullPathName(), "--plugin", "" }, "--plugin needs a bundle, not an empty path" },
+        { { "", "--out", start.getChildFile ("out").getFullPathName() }, "the input file is an empty path" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto arguments = juce::StringArray { TALVO_RENDER_TOOL };
+        arguments.addArray (c.arguments);
+        const auto run = TestSupport::runChild (arguments, { 0, start.getFullPathName() });
+        EXPECT_EQ (run.exitCode, 1) << c.message;
+        EXPECT_TRUE (run.output.contains (juce::String ("talvo-render: ") + c.message)) << run.output;
+        EXPECT_TRUE (start.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty()) << c.message;
+    }
+
+    folder.deleteRecursively();
+}
 } // namespace

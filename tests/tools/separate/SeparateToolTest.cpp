@@ -218,6 +218,42 @@ TEST_F (SeparateTool, TakesPathsAsUtf8)
     EXPECT_EQ (entries.size(), 2) << run.output;
 }
 
+// Options and paths that make no sense are refused with a message before anything is written; an empty
+// path would name the current folder.
+TEST_F (SeparateTool, RefusesThreadCountsAndPathsThatAreNotWhatTheyShouldBe)
+{
+    const auto song = writeSong ("song.wav", 1);
+    const auto out = folder.getChildFile ("stems");
+    const auto start = folder.getChildFile ("start");
+    ASSERT_TRUE (start.createDirectory());
+
+    const struct
+    {
+        juce::StringArray arguments;
+        juce::String message;
+    } cases[] = {
+        { { song.getFullPathName(), out.getFullPathName(), "--threads", "1.5" }, "--threads needs a whole number of 1 to 64, not \"1.5\"" },
+        { { song.getFullPathName(), out.getFullPathName(), "--threads", "0" }, "--threads needs a whole number of 1 to 64, not \"0\"" },
+        { { song.getFullPathName(), out.getFullPathName(), "--threads", "-2" }, "--threads needs a whole number of 1 to 64, not \"-2\"" },
+        { { song.getFullPathName(), out.getFullPathName(), "--threads", "65" }, "--threads needs a whole number of 1 to 64, not \"65\"" },
+        { { song.getFullPathName(), out.getFullPathName(), "--threads", "4x" }, "--threads needs a whole number of 1 to 64, not \"4x\"" },
+        { { song.getFullPathName(), out.getFullPathName(), "--threads" }, "--threads needs a whole number of 1 to 64, not \"\"" },
+        { { song.getFullPathName(), "" }, "the output folder is an empty path" },
+        { { "", out.getFullPathName() }, "the input file is an empty path" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto arguments = juce::StringArray { TALVO_SEPARATE_TOOL };
+        arguments.addArray (c.arguments);
+        const auto run = TestSupport::runChild (arguments, { 0, start.getFullPathName() });
+        EXPECT_EQ (run.exitCode, 1) << c.message;
+        EXPECT_TRUE (run.output.contains ("talvo-separate: " + c.message)) << run.output;
+        EXPECT_FALSE (out.exists()) << c.message;
+        EXPECT_TRUE (filesIn (start).isEmpty()) << c.message << ": " << filesIn (start).joinIntoString (", ");
+    }
+}
+
 // The stems go to their files as they come: the peak memory of a run does not grow with the input's
 // length. The old whole-song buffers took 72 bytes a frame, about 110 MB more for 35 more seconds.
 TEST_F (SeparateTool, MemoryStaysFlatWhateverTheLength)
