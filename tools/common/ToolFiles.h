@@ -8,9 +8,11 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -277,4 +279,112 @@ inline CheckedReader openChecked (juce::AudioFormatManager& formats, const juce:
     return result;
 }
 
+// Why the audio readers refused a file, as far as its header tells: the kinds of WAV file they do not
+// read are named. withAiff: the tool reads AIFF files too.
+inline juce::String describeUnreadable (const juce::File& file, bool withAiff)
+{
+    const juce::String readable = juce::String ("only ") + (withAiff ? "WAV and AIFF files" : "WAV files")
+                                  + " of 8 to 32-bit integer or 32-bit floating-point samples are read";
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return "it cannot be opened (" + in.getStatus().getErrorMessage() + ")";
+
+    char riff[4] {}, wave[4] {};
+    const auto riffFound = in.read (riff, 4) == 4 && (std::memcmp (riff, "RIFF", 4) == 0 || std::memcmp (riff, "RF64", 4) == 0);
+    in.skipNextBytes (4);
+
+    if (! riffFound || in.read (wave, 4) != 4 || std::memcmp (wave, "WAVE", 4) != 0)
+    {
+        if (std::memcmp (riff, "FORM", 4) == 0)
+            return "it is an AIFF file" + juce::String (withAiff ? " of a kind the reader does not take" : "") + "; " + readable;
+
+        return withAiff ? "it is not a WAV or AIFF file" : "it is not a WAV file";
+    }
+
+    // The format chunk: its tag (1 integer, 3 floating point, 0xFFFE extensible with the tag in its
+    // sub-format), channels and bits per sample.
+    while (! in.isExhausted())
+    {
+        char id[4] {};
+
+        if (in.read (id, 4) != 4)
+            break;
+
+        const auto size = (juce::uint32) in.readInt();
+
+        if (std::memcmp (id, "fmt ", 4) != 0)
+        {
+            if (! in.setPosition (in.getPosition() + size + (size & 1)))
+                break;
+
+            continue;
+        }
+
+        auto tag = (int) (juce::uint16) in.readShort();
+        const auto channels = (int) (juce::uint16) in.readShort();
+        in.skipNextBytes (4 + 4 + 2);
+        const auto bits = (int) (juce::uint16) in.readShort();
+
+        if (tag == 0xFFFE && size >= 40)
+        {
+            in.skipNextBytes (2 + 2 + 4);
+            tag = (int) (juce::uint16) in.readShort();
+        }
+
+        if (channels == 0)
+            return "its header gives it no channels";
+
+        if (tag == 3)
+            return "it is a WAV file of " + juce::String (bits) + "-bit floating-point samples; " + readable;
+
+        if (tag == 1)
+            return "it is a WAV file of " + juce::String (bits) + "-bit integer samples; " + readable;
+
+        return "it is a WAV file in the encoding 0x" + juce::String::toHexString (tag).paddedLeft ('0', 4)
+               + " (compressed or not audio samples); " + readable;
+    }
+
+    return "it is a WAV file without a usable format chunk";
+}
+
+// The loudest sample the tools take: 1000, 60 dB above full scale. Beyond it no mix is meant, and far
+// beyond it (about 1e17) the separation's spectra lose the signal and the stems come out silent.
+inline constexpr float maximumInputLevel = 1000.0f;
+
+// Reads the first `length` frames of the first numChannels channels and refuses, with the frame, a
+// sample that is not a finite number or lies beyond maximumInputLevel.
+inline void checkLevels (juce::AudioFormatReader& reader, juce::int64 length, int numChannels, const juce::File& file)
+{
+    constexpr int blockSize = 65536;
+    juce::AudioBuffer<float> block (juce::jmax (1, numChannels), blockSize);
+
+    for (juce::int64 start = 0; start < length; start += blockSize)
+    {
+        const auto count = (int) juce::jmin ((juce::int64) blockSize, length - start);
+
+        if (! reader.read (&block, 0, count, start, true, numChannels > 1))
+            throw ToolError ("cannot read " + file.getFullPathName() + " at frame " + juce::String (start));
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto* samples = block.getReadPointer (c);
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto value = samples[i];
+
+                if (! std::isfinite (value))
+                    throw ToolError (file.getFullPathName() + " holds a sample that is not a finite number (" + juce::String (value)
+                                     + ") at frame " + juce::String (start + i) + " of channel " + juce::String (c + 1));
+
+                if (std::abs (value) > maximumInputLevel)
+                    throw ToolError (file.getFullPathName() + " reaches " + juce::String (value) + " at frame " + juce::String (start + i)
+                                     + " of channel " + juce::String (c + 1) + ", "
+                                     + juce::String (juce::Decibels::gainToDecibels (std::abs (value)), 1)
+                                     + " dB above full scale; samples up to 1000 (60 dB above) are taken");
+            }
+        }
+    }
+}
 } // namespace ToolFiles

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -278,7 +279,7 @@ public:
         format.findAllTypesForFile (types, options.plugin.getFullPathName());
 
         if (types.isEmpty())
-            fail ("no VST3 plug-in found at " + options.plugin.getFullPathName() + " (build it first)");
+            fail (describeUnloadable (options.plugin));
 
         description = *types[0];
     }
@@ -389,6 +390,30 @@ public:
     }
 
 private:
+    // Why the host's format found no plug-in in the bundle: a missing bundle, a missing library in it, or
+    // the system's reason for not loading that library (a library it needs that is not there).
+    static juce::String describeUnloadable (const juce::File& bundle)
+    {
+        const auto where = bundle.getFullPathName();
+
+        if (! bundle.exists())
+            return "no VST3 plug-in found at " + where + " (build it first)";
+
+        const auto library = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+
+        if (! library.existsAsFile())
+            return "no VST3 plug-in found at " + where + ": the bundle has no " + library.getFullPathName();
+
+        if (auto* handle = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL))
+        {
+            dlclose (handle);
+            return "no VST3 plug-in found at " + where + ": its library loads, but offers no plug-in";
+        }
+
+        const auto* reason = dlerror();
+        return "cannot load the plug-in " + where + ": " + juce::String::fromUTF8 (reason != nullptr ? reason : "the system gives no reason");
+    }
+
     const Options& options;
     juce::AudioFormatReader& reader;
     juce::int64 length;
@@ -409,7 +434,7 @@ int run (const juce::StringArray& args)
     const auto opened = ToolFiles::openChecked (formats, options.input);
 
     if (opened.reader == nullptr)
-        fail ("cannot read " + options.input.getFullPathName() + " (WAV or AIFF expected)");
+        fail ("cannot read " + options.input.getFullPathName() + ": " + ToolFiles::describeUnreadable (options.input, true));
 
     auto& reader = *opened.reader;
 
@@ -429,13 +454,17 @@ int run (const juce::StringArray& args)
         std::cerr << "talvo-render: warning: " << options.input.getFullPathName() << " is truncated: its header promises "
                   << reader.lengthInSamples << " frames, the file holds " << length << "; only those are rendered" << std::endl;
 
+    ToolFiles::checkLevels (reader, length, juce::jmin (2, (int) reader.numChannels), options.input);
+
+    // The plug-in before the folder: a run that cannot render leaves nothing behind.
+    Renderer renderer (options, reader, length);
+
     if (! options.outputFolder.createDirectory())
         fail ("cannot create " + options.outputFolder.getFullPathName());
 
     std::cerr << "Rendering " << options.input.getFullPathName() << " (" << (double) length / reader.sampleRate
               << " s at " << reader.sampleRate << " Hz) through " << options.plugin.getFileName() << std::endl;
 
-    Renderer renderer (options, reader, length);
     const auto numPasses = (juce::int64) std::size (passes);
     ProgressBar progress (numPasses * length);
     juce::int64 done = 0;

@@ -159,12 +159,15 @@ int run (int argc, char* argv[])
     const auto inputFile = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
 
+    if (! inputFile.existsAsFile())
+        fail ("no input file " + inputFile.getFullPathName());
+
     juce::AudioFormatManager formats;
     formats.registerFormat (new juce::WavAudioFormat(), true);
     const auto opened = ToolFiles::openChecked (formats, inputFile);
 
     if (opened.reader == nullptr)
-        fail ("cannot read " + inputFile.getFullPathName() + " as a WAV file");
+        fail ("cannot read " + inputFile.getFullPathName() + ": " + ToolFiles::describeUnreadable (inputFile, false));
 
     auto& reader = *opened.reader;
 
@@ -179,6 +182,8 @@ int run (int argc, char* argv[])
     if (length < reader.lengthInSamples)
         std::cerr << "talvo-separate: warning: " << inputFile.getFullPathName() << " is truncated: its header promises "
                   << reader.lengthInSamples << " frames, the file holds " << length << "; only those are separated" << std::endl;
+
+    ToolFiles::checkLevels (reader, length, (int) reader.numChannels, inputFile);
 
     // The folder and the files first: a run that cannot write should not separate a whole song first.
     if (! folder.createDirectory())

@@ -1,4 +1,5 @@
 #include "ChildRun.h"
+#include "ToolInputs.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <thread>
 
@@ -349,6 +351,84 @@ TEST (RenderTool, TwoRunsIntoOneFolderAtOnceBothSucceed)
     folder.deleteRecursively();
 }
 
+// Inputs the plug-in cannot render are refused with what is wrong with them, before anything is written:
+// a kind of WAV file the reader does not take, samples that are no numbers or absurdly loud (a song at
+// 1e18 comes out silent).
+TEST (RenderTool, RefusesInputsItCannotRenderAndSaysWhy)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto folder = makeFolder();
+    const auto out = folder.getChildFile ("out");
+
+    const struct
+    {
+        const char* name;
+        int bits;
+        double level;
+        juce::String message;
+    } cases[] = {
+        { "double.wav", 64, 0.5,
+          "it is a WAV file of 64-bit floating-point samples; only WAV and AIFF files of 8 to 32-bit integer or 32-bit floating-point samples are read" },
+        { "loud.wav", 32, 1.0e18, "reaches 1e+18 at frame 100 of channel 2, 360.0 dB above full scale; samples up to 1000 (60 dB above) are taken" },
+        { "nan.wav", 32, std::numeric_limits<double>::quiet_NaN(), "holds a sample that is not a finite number (nan) at frame 100 of channel 2" },
+        { "text.wav", 0, 0.0, "it is not a WAV or AIFF file" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile (c.name);
+
+        if (c.bits == 0)
+            ASSERT_TRUE (file.replaceWithText ("not audio"));
+        else
+            ASSERT_TRUE (TestSupport::writeFloatWav (file, c.bits, 4410, rate, c.level));
+
+        const auto run = TestSupport::runChild ({ TALVO_RENDER_TOOL, file.getFullPathName(), "--out", out.getFullPathName() });
+        EXPECT_EQ (run.exitCode, 1) << c.name;
+        EXPECT_TRUE (run.output.contains ("talvo-render: ")) << run.output;
+        EXPECT_TRUE (run.output.contains (c.message)) << run.output;
+        EXPECT_FALSE (out.exists()) << c.name;
+    }
+
+    folder.deleteRecursively();
+}
+
+// A bundle that cannot be loaded is reported with the reason, the missing library by name, and no output
+// folder is made for a run that cannot render.
+TEST (RenderTool, SaysWhyAPlugInCannotBeLoadedBeforeItMakesTheOutputFolder)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto folder = makeFolder();
+    const auto clip = folder.getChildFile ("clip.wav");
+    writeClip (clip, 4410);
+    const auto out = folder.getChildFile ("out");
+
+    // A copy of the built bundle without the ONNX Runtime library it carries.
+    const juce::File built (TALVO_PLUGIN_BUNDLE);
+    const auto broken = folder.getChildFile (built.getFileName());
+    ASSERT_TRUE (built.copyDirectoryTo (broken));
+    ASSERT_TRUE (broken.getChildFile ("Contents/x86_64-linux/libonnxruntime.so.1").deleteFile());
+
+    const struct
+    {
+        juce::File bundle;
+        juce::String message;
+    } cases[] = {
+        { folder.getChildFile ("absent.vst3"), "talvo-render: no VST3 plug-in found at " + folder.getChildFile ("absent.vst3").getFullPathName() + " (build it first)" },
+        { broken, "talvo-render: cannot load the plug-in " + broken.getFullPathName() + ": libonnxruntime.so.1: " },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto run = TestSupport::runChild ({ TALVO_RENDER_TOOL, clip.getFullPathName(), "--out", out.getFullPathName(), "--plugin",
+                                                  c.bundle.getFullPathName() });
+        EXPECT_EQ (run.exitCode, 1) << run.output;
+        EXPECT_TRUE (run.output.contains (c.message)) << run.output;
+        EXPECT_FALSE (out.exists()) << c.bundle.getFullPathName();
+    }
+
+    folder.deleteRecursively();
+}
 
 // An empty path would name the current folder: it is refused, and nothing is written there.
 TEST (RenderTool, RefusesEmptyPaths)

@@ -1,4 +1,5 @@
 #include "ChildRun.h"
+#include "ToolInputs.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <thread>
 
@@ -50,6 +52,13 @@ protected:
     TestSupport::ChildRunResult separate (const juce::File& input, const juce::File& output, TestSupport::ChildRunOptions options = {})
     {
         return TestSupport::runChild ({ TALVO_SEPARATE_TOOL, input.getFullPathName(), output.getFullPathName() }, options);
+    }
+
+    juce::File writeFloatWav (const juce::String& name, int bits, double level)
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (TestSupport::writeFloatWav (file, bits, 4410, rate, level)) << name;
+        return file;
     }
 
     // Every file of the folder by name, with its bytes.
@@ -252,6 +261,40 @@ TEST_F (SeparateTool, RefusesThreadCountsAndPathsThatAreNotWhatTheyShouldBe)
         EXPECT_FALSE (out.exists()) << c.message;
         EXPECT_TRUE (filesIn (start).isEmpty()) << c.message << ": " << filesIn (start).joinIntoString (", ");
     }
+}
+
+// Inputs the engine cannot use are refused with what is wrong with them, before anything is written: a
+// kind of WAV file the reader does not take, samples that are no numbers or absurdly loud (the stems of
+// a song at 1e18 come out silent).
+TEST_F (SeparateTool, RefusesInputsItCannotSeparateAndSaysWhy)
+{
+    const auto out = folder.getChildFile ("stems");
+
+    const struct
+    {
+        const char* name;
+        int bits;
+        double level;
+        juce::String message;
+    } cases[] = {
+        { "double.wav", 64, 0.5, "it is a WAV file of 64-bit floating-point samples; only WAV files of 8 to 32-bit integer or 32-bit floating-point samples are read" },
+        { "loud.wav", 32, 1.0e18, "reaches 1e+18 at frame 100 of channel 2, 360.0 dB above full scale; samples up to 1000 (60 dB above) are taken" },
+        { "nan.wav", 32, std::numeric_limits<double>::quiet_NaN(), "holds a sample that is not a finite number (nan) at frame 100 of channel 2" },
+        { "inf.wav", 32, std::numeric_limits<double>::infinity(), "holds a sample that is not a finite number (inf) at frame 100 of channel 2" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = writeFloatWav (c.name, c.bits, c.level);
+        const auto run = separate (file, out);
+        EXPECT_EQ (run.exitCode, 1) << c.name;
+        EXPECT_TRUE (run.output.contains (c.message)) << run.output;
+        EXPECT_FALSE (out.exists()) << c.name;
+    }
+
+    // Loud but within the bound: 60 dB above full scale is separated.
+    const auto run = separate (writeFloatWav ("loud-but-taken.wav", 32, 1000.0), out);
+    EXPECT_EQ (run.exitCode, 0) << run.output;
 }
 
 // The stems go to their files as they come: the peak memory of a run does not grow with the input's
