@@ -9,12 +9,31 @@ apt_packages=(
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
   libxcursor-dev libxext-dev libxcomposite-dev libxtst-dev libcurl4-openssl-dev
   xvfb xauth clang libclang-rt-14-dev binutils
+  python3-mpmath
 )
 # The Windows x64 bundle (TALVO_WINDOWS=1, set by scripts/test-windows.sh): the cross compiler, zlib for
 # it, Wine to test it, and dpkg-source to unpack the libpng and libjpeg sources it is built with.
 if [ "${TALVO_WINDOWS:-0}" = 1 ]; then
   apt_packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine wine64 dpkg-dev)
 fi
+
+# Another package manager (an unattended upgrade, a second setup) may hold apt's locks. An install waits
+# for the dpkg lock up to ten minutes; apt-get update takes no time-out for its lists lock, so it is run
+# again while that lock is why it failed, for as long.
+apt_lock_wait=600
+apt_get() { apt-get -o DPkg::Lock::Timeout="$apt_lock_wait" "$@"; }
+apt_update() {
+  local waited=0 log
+  log="$(mktemp)"
+  until LC_ALL=C apt_get update -qq 2>"$log"; do
+    if ! grep -q "Could not get lock" "$log" || [ "$waited" -ge "$apt_lock_wait" ]; then
+      cat "$log" >&2; rm -f "$log"; return 1
+    fi
+    [ "$waited" -gt 0 ] || echo "setup: another package manager holds apt's package lists; waiting for it" >&2
+    sleep 5; waited=$((waited + 5))
+  done
+  cat "$log" >&2; rm -f "$log"
+}
 
 missing=()
 for p in "${apt_packages[@]}"; do
@@ -25,8 +44,8 @@ command -v npm >/dev/null 2>&1 || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  apt_update
+  apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # ONNX Runtime 1.22.0: the shared libraries (Linux and Windows) from one npm package, the C/C++ headers
@@ -103,7 +122,7 @@ if [ "${TALVO_WINDOWS:-0}" = 1 ] && { [ ! -f "$src/libpng/png.h" ] || [ ! -f "$s
     elif [ -f /etc/apt/sources.list ]; then
       sed -n -e 's/^deb /deb-src /p' /etc/apt/sources.list >/etc/apt/sources.list.d/talvo-deb-src.list
     fi
-    apt-get update -qq
+    apt_update
   fi
   tmp_src="$(mktemp -d)"; chmod 755 "$tmp_src"
   # The newest version the mirror still has (a security update can list a version it has not got yet).
