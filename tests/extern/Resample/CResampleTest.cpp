@@ -141,7 +141,7 @@ testing::AssertionResult sameSamples (const float* a, const float* b, size_t n)
     return testing::AssertionSuccess();
 }
 
-TEST (CResample, Length16HasItsDocumentedShape)
+TEST (CResample, Length16HasItsTableCutoffHistoryAndLatencies)
 {
     auto instance = makeInstance (16, 1024, 1);
     EXPECT_EQ (instance->getTableSize(), 4096);

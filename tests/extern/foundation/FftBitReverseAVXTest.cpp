@@ -41,7 +41,7 @@ std::vector<int32_t> swapListFor (int b)
     return list;
 }
 
-TEST (FftBitReverseAVX, TheTestsSwapListIsTheDocumentedOne)
+TEST (FftBitReverseAVX, TheTestsSwapListForSixBitsIsTheOneWrittenOut)
 {
     const std::vector<int32_t> expected = { 4, 32, 8, 16, 12, 48, 20, 40, 28, 56, 44, 52, 0, 60, 36, 24, 0 };
     EXPECT_EQ (swapListFor (6), expected);

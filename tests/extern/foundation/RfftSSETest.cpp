@@ -180,7 +180,7 @@ Sizes expectedSizes (const Build& b, int order)
              part.work > 0 ? part.work + 32 : 0 };
 }
 
-TEST (RfftSSE, SizesOfEveryOrderFollowThePartsTableAndFormulas)
+TEST (RfftSSE, SizesOfEveryOrderFollowTheTableAndTheSizingFormulas)
 {
     struct Row
     {

@@ -79,8 +79,8 @@ public:
     std::array<std::deque<Model::Measurement>, StemProperties::numInstruments> snapshots;
 };
 
-// The editor window: applies sizes as the editor does (no spec gives the design size), records what the
-// controller asks of it and on which thread.
+// The editor window: applies sizes as the editor does (no EditorSpec gives the design size), records
+// what the controller asks of it and on which thread.
 class FakeWindow final : public juce::Component, public EditorController::Window
 {
 public:

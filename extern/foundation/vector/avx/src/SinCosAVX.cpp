@@ -83,8 +83,9 @@ namespace
     }
 
     // The table method for one lane: the fraction of |x| / (2 pi) in turns to 64 bits from the
-    // 24-bit significand times the 96-bit table entry (bits 32..95 of the product, the lowest
-    // partial product left out as specified), then sin and cos of 2 pi j/256 + r.
+    // 24-bit significand times the 96-bit table entry (bits 32..95 of the product; of the significand
+    // times the lowest table word t2, the two middle 16 x 16-bit partial products count with their high
+    // halves only and the lowest, ml x t2l, not at all), then sin and cos of 2 pi j/256 + r.
     inline void tableMethod (float x, float& sine, float& cosine)
     {
         const uint32_t bits = bitsOf (x);
