@@ -186,7 +186,7 @@ TEST (RfftSSE, SizesOfEveryOrderFollowTheTableAndTheSizingFormulas)
     {
         int order, spec, init, work;
     };
-    // The reference table; the same in both builds.
+    // Sizes of a few orders worked out by hand; the same in both builds.
     const Row table[] = { { 0, 168, 0, 0 },           { 4, 168, 0, 0 },           { 5, 320, 0, 0 },
                           { 6, 448, 0, 0 },           { 7, 1344, 0, 544 },        { 10, 8960, 0, 4128 },
                           { 11, 17664, 2112, 8224 },  { 12, 35072, 4160, 16416 }, { 13, 69888, 8256, 32800 },
@@ -215,7 +215,7 @@ TEST (RfftSSE, SizesOfEveryOrderFollowTheTableAndTheSizingFormulas)
                 }
     }
 
-    // The worked figures of the large plans.
+    // Sizes of large plans added up by hand from their tables and work areas.
     int spec = 0, init = 0, work = 0;
     ASSERT_EQ (rfftGetSize_SSE4 (19, 8, 1, &spec, &init, &work), status::ok);
     EXPECT_EQ (spec, (131072 + 32) + 1048576 + (262144 + 32) + 2 * 1048576 + 192);
@@ -491,7 +491,7 @@ TEST (RfftSSE, StageTwiddlesFollowThePlans)
             for (const float* rest = w; rest < out + (2 << m) + 8; ++rest)
                 ASSERT_EQ (*rest, 99.0f);
         }
-    // The worked example: m = 6 in the SSE4.2 build holds 120 floats.
+    // Counted by hand: m = 6 in the SSE4.2 build holds 120 floats.
     std::vector<float> storage (256 + 16, 99.0f);
     float* out = aligned32 (storage.data());
     EXPECT_EQ (cfftTwiddles_SSE4 (6, fftSineTable, 10, out), out + 128);
@@ -586,7 +586,7 @@ TEST (RfftSSE, SplitAndMergeTables)
             }
         }
 
-    // The worked example, N = 32: first entry k = 2, the last two k = 8 and 7.
+    // Worked out by hand for N = 32: first entry k = 2, the last two k = 8 and 7.
     alignas (32) float pairs[16], blocks[16];
     rfftSplitTwiddles_SSE4 (5, fftSineTable, 10, pairs);
     rfftSplitTwiddles_SSE3 (5, fftSineTable, 10, blocks);

@@ -136,7 +136,7 @@ TEST (NormTypesKernels, Int16Extremes)
         EXPECT_EQ (d, int64_t (len) << 30);
         diffInf[b](bottom.data(), top.data(), len, &d);
         EXPECT_EQ (d, 65535);
-        // The 32-bit L1 total wraps as stated: 65537 x 32768 = 2^31 + 32768.
+        // The L1 total is kept in 32 bits and wraps: 65537 x 32768 = 2^31 + 32768.
         normL1[b](bottom.data(), 65537, &l1);
         EXPECT_EQ (uint32_t (l1), 0x80008000u);
     }
