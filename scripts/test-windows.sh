@@ -31,7 +31,7 @@ cmake --build "$build" --parallel "$jobs"
 export WINEPREFIX="$build/wine-prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
   set -e
-  build="$1" jobs="$2"
+  build="$1" jobs="$2" here="$3"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "Creating the Wine prefix $WINEPREFIX"
     wineboot --init >/dev/null 2>&1
@@ -42,12 +42,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
   wine reg add "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug" /v Auto /t REG_SZ /d 0 /f >/dev/null 2>&1
   wine reg delete "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug" /v Debugger /f >/dev/null 2>&1 || true
   cp "$build/wine/dxcore.dll" "$WINEPREFIX/drive_c/windows/system32/dxcore.dll"
-  cd "$build"
-  # A Wine process now and then dies before it has written a line (seen once in hundreds of runs on a
-  # loaded machine, never reproduced): a test that failed runs once more, alone, and must pass then.
-  # The failures are listed either way, so a flaky test still shows.
-  if ! ctest --parallel "$jobs" --output-on-failure --no-tests=error; then
-    echo "Running the failed tests again, one at a time:"
-    ctest --rerun-failed --output-on-failure
-  fi
-' run-windows-tests "$build" "$jobs"
+  # A test that ran and failed fails the leg. A Wine process now and then dies before it has written
+  # a line (seen once in hundreds of runs on a loaded machine): such a test alone runs once more, by
+  # itself, the log says so, and it must pass then.
+  "$here/scripts/run-ctest.sh" "$build" --parallel "$jobs"
+' run-windows-tests "$build" "$jobs" "$here"
