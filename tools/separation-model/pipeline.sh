@@ -30,6 +30,14 @@ $PY gen_data.py --split train-kick --seed 41 --count 1000 --seconds 12 --workers
 $PY gen_data.py --split train-tone --seed 47 --count 1000 --seconds 12 --workers 6 | tee -a work/logs/gen_data.log
 $PY gen_data.py --split eval --seed 2 --count 40 --seconds 12 | tee -a work/logs/gen_data.log
 $PY gen_data.py --split eval-other --seed 6 --count 40 --seconds 12 | tee -a work/logs/gen_data.log
+# the held-out production songs (prodgen.py) and the real recordings (real_sets.py: the fetched
+# repositories its docstring names, and the album's held-out song staged by stage_sources.py)
+$PY gen_data.py --split eval-prod --seed 83 --count 40 --seconds 12 | tee -a work/logs/gen_data.log
+$PY stage_sources.py | tee work/logs/stage_sources.log
+$PY real_sets.py | tee work/logs/real_sets.log
+# training songs that sound produced, and the album's training songs cut into excerpts
+$PY gen_data.py --split train-pro --seed 97 --count 2000 --seconds 12 --workers 6 | tee -a work/logs/gen_data.log
+$PY gen_real.py | tee -a work/logs/gen_data.log
 if [ ! -f checkpoints/last.pt ]; then
     if [ ! -f work/ckpt-warm/warm.pt ]; then
         git show 9498375:resources/separation-model.onnx > work/previous-model.onnx

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Debian packages the separation-model tools need (data rendering, training, export).
+# Debian packages the separation-model tools need (data rendering, training, export; ffmpeg decodes
+# the real recordings and stems that real_sets.py and stage_sources.py read).
 # They are not needed to build the plug-in. Run as root. OpenBLAS replaces the
 # reference BLAS that Debian's torch otherwise runs on (about 50 times slower).
 # Sound sources: the General MIDI soundfonts, the Hydrogen drum kits and the speech
@@ -18,7 +19,7 @@ apt-get install -y --no-install-recommends \
     fluid-soundfont-gm opl3-soundfont musescore-general-soundfont-small csound-soundfont \
     hydrogen-drumkits hydrogen-drumkits-effects \
     espeak-ng flite festival festvox-kallpc16k festvox-kdlpc16k festvox-us-slt-hts \
-    timidity freepats lmms-common sonic-pi-samples minuet-data denemo-data libsox-fmt-mp3
+    timidity freepats lmms-common sonic-pi-samples minuet-data denemo-data libsox-fmt-mp3 ffmpeg
 command -v npm >/dev/null 2>&1 || apt-get install -y --no-install-recommends npm
 # npm_unpack DIR PACKAGE@VERSION: the package's files in DIR, fetched once
 npm_unpack() {

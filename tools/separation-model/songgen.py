@@ -862,7 +862,7 @@ def vocal_stack(song, lead, melody, pool, wd, sf, reverb, info):
 def produced_vocals(song, melody, total, wd, pool, sf, reverb, info):
     """The lead, made one of five ways, through a vocal chain, then its stack."""
     rng = song.rng
-    ways = ["psola-real", "psola-real", "psola-synth", "psola-synth", "resample", "real", "gm"]
+    ways = ["psola-real", "psola-real", "psola-synth", "psola-synth", "resample", "real", "real", "gm"]
     if not realsrc.speech():
         ways = [w for w in ways if w != "psola-real"]
     if not realsrc.singing():
