@@ -16,8 +16,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FOLDER = os.path.join(HERE, "work", "real-sources", "everythingisfree")
 STEMS = ("vocals", "bass", "drums", "other")
 HELD_OUT = ("3.Sodium",)
-# roles the staging guessed from a stem's sound that its name settles otherwise: a deep kick is drums
-ROLE_FIX = {("3.Sodium", "HVY KICK"): "drums"}
 
 
 def manifest():
@@ -43,7 +41,7 @@ def load(name):
     out = np.zeros((4, 2, n), np.float32)
     roles = {s: [] for s in STEMS}
     for f in files:
-        role = ROLE_FIX.get((name, f["stem"]), f["role"])
+        role = f["role"]
         sr, x = scipy.io.wavfile.read(os.path.join(FOLDER, f["path"]))
         assert sr == 44100, f["path"]
         x = x.astype(np.float32) / (32768.0 if x.dtype == np.int16 else 1.0)
