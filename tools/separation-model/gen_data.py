@@ -62,6 +62,9 @@ def main():
     ap.add_argument("--count", type=int, required=True)
     ap.add_argument("--seconds", type=float, default=12.0)
     ap.add_argument("--workers", type=int, default=3)
+    ap.add_argument("--recycle", type=int, default=0,
+                    help="start a new worker process after this many songs (0: never), so the caches "
+                         "of decoded samples a worker keeps stay bounded")
     ap.add_argument("--out", default=os.path.join(HERE, "work", "data"))
     args = ap.parse_args()
     out_dir = os.path.join(args.out, args.split)
@@ -69,7 +72,7 @@ def main():
     jobs = [(out_dir, args.seed, i, args.seconds, args.split) for i in range(args.count)]
     t0 = time.time()
     done = 0
-    with multiprocessing.Pool(args.workers) as pool:
+    with multiprocessing.Pool(args.workers, maxtasksperchild=args.recycle or None) as pool:
         for index, info in pool.imap_unordered(render_one, jobs):
             done += 1
             if done % 10 == 0 or done == len(jobs):

@@ -36,7 +36,7 @@ $PY gen_data.py --split eval-prod --seed 83 --count 40 --seconds 12 | tee -a wor
 $PY stage_sources.py | tee work/logs/stage_sources.log
 $PY real_sets.py | tee work/logs/real_sets.log
 # training songs that sound produced, and the album's training songs cut into excerpts
-$PY gen_data.py --split train-pro --seed 97 --count 2000 --seconds 12 --workers 6 | tee -a work/logs/gen_data.log
+$PY gen_data.py --split train-pro --seed 97 --count 2000 --seconds 12 --workers 5 --recycle 15 | tee -a work/logs/gen_data.log
 $PY gen_real.py | tee -a work/logs/gen_data.log
 if [ ! -f checkpoints/last.pt ]; then
     if [ ! -f work/ckpt-warm/warm.pt ]; then

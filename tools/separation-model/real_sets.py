@@ -203,7 +203,11 @@ def _recordings():
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--out", default=os.path.join(HERE, "work", "data", "real"))
+    ap.add_argument("--mirror", default=MIRROR,
+                    help="folder of the repositories, each a git directory OWNER+NAME/repo")
     args = ap.parse_args()
+    global MIRROR
+    MIRROR = args.mirror
     os.makedirs(args.out, exist_ok=True)
     for index, (stems, info) in enumerate(songs()):
         peak = max(np.max(np.abs(stems.sum(axis=0))), np.max(np.abs(stems))) + 1e-9
