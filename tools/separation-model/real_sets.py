@@ -203,7 +203,7 @@ def _recordings():
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--out", default=os.path.join(HERE, "work", "data", "real"))
-    ap.add_argument("--mirror", default=MIRROR,
+    ap.add_argument("--mirror", default="/work/.mirror",
                     help="folder of the repositories, each a git directory OWNER+NAME/repo")
     args = ap.parse_args()
     global MIRROR
