@@ -85,6 +85,9 @@ POOLS["train-tone"] = dict(POOLS["train"], sampler=0.7, sampler_multi=0.85)
 POOLS["train-pro"] = dict(POOLS["train"], production=1.0, synth=0.15, sampler=0.6, real_inst=0.7, real_kit=0.35,
                           guitars=0.35, layers=0.3)
 
+# songs of the same kind that no training cycle draws from, for calibration
+POOLS["cal-pro"] = POOLS["train-pro"]
+
 # which pool each split uses
 def pool_for(split):
     if split.startswith("eval-other"):
