@@ -7,8 +7,8 @@ that are known, and only those are scored).
 
 Per stem, SDR = 10 log10(target energy / error energy) over the whole clip (both
 channels), averaged over the songs, for:
-  mixture   the mix itself as the estimate of every stem (baseline)
-  quarter   a quarter of the mix as every stem (what a network that learnt nothing would give)
+  mixture   the mix itself as the estimate of every stem
+  quarter   a quarter of the mix as every stem, the baseline (what a network that learnt nothing would give)
   irm       ideal ratio mask |S_s| / sum_j |S_j| from the true stems (oracle)
   torch     the network in PyTorch, one inference per hop
   onnx      the exported model in ONNX Runtime (--onnx FILE)
@@ -243,7 +243,7 @@ def main():
         print("%s  " % name + "  ".join("%s %s" % (k, " ".join("%6.2f" % x for x in v[-1]))
                                        for k, v in rows.items()), file=sys.stderr, flush=True)
 
-    labels = {"mixture": "mixture (baseline)", "quarter": "mix / 4", "irm": "ideal ratio mask (oracle)",
+    labels = {"mixture": "mixture", "quarter": "mix / 4 (baseline)", "irm": "ideal ratio mask (oracle)",
               "torch": "model, PyTorch", "onnx": "model, ONNX Runtime", "external": args.label}
     rows = {k: np.array(v, np.float64) for k, v in rows.items()}
     n = len(groups)
