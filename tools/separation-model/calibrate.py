@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Refits the network's per-bin decoder (with --tail, also its last blocks) on whole songs with
 everything before them frozen, for the spectral SDR of each song's stems, averaged over songs and
-stems, the measure evaluate.py reports.
+stems, the measure evaluate.py reports. A stem that is silent in a song (below -30 dB of the mix,
+as a song without a bass part) is left out of that song's mean: its SDR says nothing but how
+quiet the estimate is, and one such song would outweigh many where the stem plays.
 
 The last block's latents of every --every'th frame of --songs songs of --split are computed once
 (the whole song runs through the network from zero states, as the engine runs it); the fit then
@@ -89,6 +91,26 @@ def stem_sdr(est, song):
     return spectral_sdr(*sdr_sums(est[None], song["x"][None], song["target"][None]), floor=1e-5)[0]
 
 
+PRESENT_DB = -30.0
+
+
+def present(song):
+    """Which stems [4] (bool) play in a cached song: energy above PRESENT_DB of the mix."""
+    if "present" not in song:
+        t = song["target"]
+        ref = (t.real ** 2 + t.imag ** 2).sum(dim=(0, 2, 3)).double()
+        x = song["x"]
+        mix = (x[:, 0:2] ** 2 + x[:, 2:4] ** 2).sum().double()
+        song["present"] = ref > mix * 10 ** (PRESENT_DB / 10)
+    return song["present"]
+
+
+def song_loss(est, song):
+    """Minus the mean SDR over the stems that play in the song (0 if none does)."""
+    sdr, on = stem_sdr(est, song), present(song)
+    return -sdr[on].mean() if on.any() else sdr.sum() * 0
+
+
 def head_estimate(hidden, weight, bias, song):
     o = torch.nn.functional.linear(hidden.float(), weight, bias).transpose(1, 2)
     return SeparationNet.apply_head(o, song["x"])
@@ -138,7 +160,9 @@ class Refit(torch.nn.Module):
 def score(estimate, songs):
     """Mean SDR per stem [4] over songs of estimate(song) -> planes [F, 16, 2048]."""
     with torch.no_grad():
-        return torch.stack([stem_sdr(estimate(s), s) for s in songs]).mean(dim=0).numpy()
+        sdr = torch.stack([stem_sdr(estimate(s), s) for s in songs]).double()
+        on = torch.stack([present(s) for s in songs]).double()
+        return ((sdr * on).sum(dim=0) / on.sum(dim=0).clamp(min=1)).numpy()
 
 
 def figures(sdr):
@@ -257,7 +281,7 @@ def main():
                 opt.zero_grad()
                 total = 0.0
                 for s in batch:
-                    loss = -stem_sdr(decoder_estimate(model, s), s).mean() / len(batch)
+                    loss = song_loss(decoder_estimate(model, s), s) / len(batch)
                     loss.backward()
                     total += loss.item()
                 opt.step()
@@ -278,7 +302,7 @@ def main():
                 total = 0.0
                 for s in fit:
                     w, b = refit()
-                    loss = -stem_sdr(head_estimate(hidden[id(s)], w, b, s), s).mean() / len(fit)
+                    loss = song_loss(head_estimate(hidden[id(s)], w, b, s), s) / len(fit)
                     loss.backward()
                     total += loss.item()
                 pen = args.penalty * refit.penalty()
