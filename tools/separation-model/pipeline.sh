@@ -38,6 +38,8 @@ $PY real_sets.py | tee work/logs/real_sets.log
 # training songs that sound produced, and the album's training songs cut into excerpts
 $PY gen_data.py --split train-pro --seed 97 --count 2000 --seconds 12 --workers 5 --recycle 15 | tee -a work/logs/gen_data.log
 $PY gen_real.py | tee -a work/logs/gen_data.log
+# songs that sound produced for the calibration, which no training cycle draws from
+$PY gen_data.py --split cal-pro --seed 103 --count 192 --seconds 12 --workers 8 --recycle 15 | tee -a work/logs/gen_data.log
 if [ ! -f checkpoints/last.pt ]; then
     if [ ! -f work/ckpt-warm/warm.pt ]; then
         git show 9498375:resources/separation-model.onnx > work/previous-model.onnx
@@ -96,4 +98,6 @@ rm -f work/cal-cache-tail5.pt
 $PY export.py --ckpt checkpoints/calibrated.pt | tee work/logs/export.log
 $PY evaluate.py --ckpt none --onnx ../../resources/separation-model.onnx --split eval-other | tee work/logs/evaluate.log
 $PY evaluate.py --ckpt none --onnx ../../resources/separation-model.onnx --split eval --no-clip | tee -a work/logs/evaluate.log
+$PY evaluate.py --ckpt none --onnx ../../resources/separation-model.onnx --split eval-prod --no-clip | tee -a work/logs/evaluate.log
+$PY evaluate.py --ckpt none --onnx ../../resources/separation-model.onnx --split real --no-clip | tee -a work/logs/evaluate.log
 $PY make_clips.py
