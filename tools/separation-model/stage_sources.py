@@ -660,17 +660,17 @@ def sample_job(job):
 
 def stage_sampled(args, pool, name):
     """Every sample file of a multi-sampled instrument with its mapping from the sfz files
-    named in the spec (the first mapping of a sample found in them, in their order)."""
-    spec = SAMPLED[name]
-    repo = Repo(args.mirror, *spec["repo"])
+    named in its SAMPLED entry (the first mapping of a sample found in them, in their order)."""
+    entry = SAMPLED[name]
+    repo = Repo(args.mirror, *entry["repo"])
     out = os.path.join(args.out, name)
     files = repo.files()
     defines = bank_defines(repo, files)
     audio = [p for p in sorted(files) if p.lower().endswith((".wav", ".flac", ".ogg", ".aif", ".aiff"))]
     absent = [p for p in audio if files[p] is None]
     regions = []
-    for sfz in spec["maps"]:
-        for r in sfz_regions(repo, sfz, dict(defines), spec.get("default_path", "")):
+    for sfz in entry["maps"]:
+        for r in sfz_regions(repo, sfz, dict(defines), entry.get("default_path", "")):
             if not r.get("sample", "*").startswith("*"):
                 r["_sfz"] = sfz
                 regions.append(r)
@@ -689,10 +689,10 @@ def stage_sampled(args, pool, name):
             m["hivel"] = str(max(int(m.get("hivel", 127)), int(r.get("hivel", 127))))
     jobs, entries, skipped = [], [], []
     for path in audio:
-        if files[path] is None or re.search(spec.get("exclude", r"^$"), path):
+        if files[path] is None or re.search(entry.get("exclude", r"^$"), path):
             skipped.append(path)
             continue
-        for pattern, art, pitched, role in spec["articulations"]:
+        for pattern, art, pitched, role in entry["articulations"]:
             m = re.search(pattern, path)
             if m:
                 break
@@ -703,9 +703,9 @@ def stage_sampled(args, pool, name):
         e = {"role": role, "pitch": None, "velocity": None, "articulation": art}
         if r is not None:
             if pitched and r.get("pitch_keytrack", "100") != "0":
-                # sfz's default root is 60; "pitch" is the note the sample sounds (spec "shift")
+                # sfz's default root is 60; "pitch" is the note the sample sounds (entry "shift")
                 e["sfz_pitch_keycenter"] = note_number(r.get("pitch_keycenter", "60"))
-                e["pitch"] = e["sfz_pitch_keycenter"] + spec.get("shift", 0)
+                e["pitch"] = e["sfz_pitch_keycenter"] + entry.get("shift", 0)
             if pitched:
                 e["velocity"] = [int(r.get("lovel", 1)), int(r.get("hivel", 127))]
                 e["keys"] = [note_number(r.get("lokey", "0")), note_number(r.get("hikey", "127"))]
@@ -722,7 +722,7 @@ def stage_sampled(args, pool, name):
         else:
             e["mapped"] = False
             if pitched and name_pitch(path) is not None:
-                e["pitch"] = name_pitch(path) + spec.get("shift", 0)
+                e["pitch"] = name_pitch(path) + entry.get("shift", 0)
         stem = os.path.splitext(os.path.basename(path))[0].replace(" ", "_")
         if e["pitch"] is not None:
             stem = "p%03d_%s" % (e["pitch"], stem)
@@ -738,13 +738,13 @@ def stage_sampled(args, pool, name):
     for e, job in zip(entries, jobs):
         e.update(results[job[2]])
         e.update((k, e.pop(k)) for k in ["sfz", "from"] if k in e)
-    manifest = {"source": "%s@%s" % spec["repo"], "licence": spec["licence"],
-                "licence_file": spec["licence_file"], "kind": spec["kind"],
-                "description": spec["description"]}
-    if spec.get("shift"):
+    manifest = {"source": "%s@%s" % entry["repo"], "licence": entry["licence"],
+                "licence_file": entry["licence_file"], "kind": entry["kind"],
+                "description": entry["description"]}
+    if entry.get("shift"):
         manifest["pitch_note"] = ("pitch = the sfz root note (sfz_pitch_keycenter) %+d: the samples sound "
                                   "%s than the sfz maps them (measured)" % (
-                                      spec["shift"], "lower" if spec["shift"] < 0 else "higher"))
+                                      entry["shift"], "lower" if entry["shift"] < 0 else "higher"))
     # how the measured pitch of each pitched note (not the release noises) agrees with "pitch"
     check = {"within_half_semitone": 0, "octave_off": 0, "other": 0}
     for e in entries:
@@ -757,7 +757,7 @@ def stage_sampled(args, pool, name):
     skipped = [p for p in skipped if p not in absent]
     if skipped:
         manifest["not_staged"] = skipped
-        manifest["not_staged_why"] = spec.get("exclude_why", "")
+        manifest["not_staged_why"] = entry.get("exclude_why", "")
     manifest["files"] = entries
     return manifest
 
