@@ -41,8 +41,8 @@ def main():
     os.makedirs(voices, exist_ok=True)
     for name in album.songs():
         stems, _ = album.load(name)
-        act = album.activity(stems)
-        phrases += sung_phrases(name, stems[0].mean(axis=0), act[0], voices)
+        act = album.activity(stems, block)
+        phrases += sung_phrases(name, stems[0].mean(axis=0), act[0], voices, block)
         count = 0
         for b in range(0, act.shape[1] - width + 1, max(1, int(args.step * 44100 / block))):
             share = act[:, b:b + width].mean(axis=1)
@@ -70,8 +70,9 @@ def main():
     print("%d sung phrases in %s" % (len(phrases), voices))
 
 
-def sung_phrases(name, voice, active, folder, block=4096):
-    """The stretches where `voice` (mono) sounds, cut into pieces of at most 8 s, as WAV files."""
+def sung_phrases(name, voice, active, folder, block):
+    """The stretches where `voice` (mono) sounds (`active`, one flag per block of samples), cut into
+    pieces of at most 8 s, as WAV files."""
     out = []
     edges = np.flatnonzero(np.diff(np.concatenate([[0], active.astype(np.int8), [0]])))
     for a, b in zip(edges[::2], edges[1::2]):
