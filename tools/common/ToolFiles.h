@@ -64,6 +64,23 @@ private:
     std::shared_ptr<Record> record;
 };
 
+// Creates FOLDER and its parents. Another run may create one of them at the same moment: its mkdir
+// then fails with "exists", which is success here. Each failed attempt leaves at least one more level
+// made, so there are at most as many attempts as levels.
+inline bool createFolder (const juce::File& folder)
+{
+    int levels = 1;
+
+    for (auto parent = folder.getParentDirectory(); parent != parent.getParentDirectory(); parent = parent.getParentDirectory())
+        ++levels;
+
+    for (int attempt = 0; attempt < levels; ++attempt)
+        if (folder.createDirectory().wasOk() || folder.isDirectory())
+            return true;
+
+    return false;
+}
+
 // The temporary name of a file this run writes: NAME.PID-RANDOM.part beside it, so that two runs into
 // one folder never write into each other's files.
 inline juce::File temporarySibling (const juce::File& file)

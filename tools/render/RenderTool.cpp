@@ -459,7 +459,7 @@ int run (const juce::StringArray& args)
     // The plug-in before the folder: a run that cannot render leaves nothing behind.
     Renderer renderer (options, reader, length);
 
-    if (! options.outputFolder.createDirectory())
+    if (! ToolFiles::createFolder (options.outputFolder))
         fail ("cannot create " + options.outputFolder.getFullPathName());
 
     std::cerr << "Rendering " << options.input.getFullPathName() << " (" << (double) length / reader.sampleRate

@@ -186,7 +186,7 @@ int run (int argc, char* argv[])
     ToolFiles::checkLevels (reader, length, (int) reader.numChannels, inputFile);
 
     // The folder and the files first: a run that cannot write should not separate a whole song first.
-    if (! folder.createDirectory())
+    if (! ToolFiles::createFolder (folder))
         fail ("cannot create " + folder.getFullPathName());
 
     std::array<std::unique_ptr<ToolFiles::WavOutputFile>, numStems> files;
