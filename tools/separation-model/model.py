@@ -225,6 +225,9 @@ def widen(state, new, seed=0):
         if tuple(v.shape) == tuple(w.shape):
             out[k] = v.clone()
             continue
+        if any(a > b for a, b in zip(v.shape, w.shape)):
+            raise SystemExit("cannot widen %s %s to %s: the starting weights are wider than the network "
+                             "(give their widths: --enc-dim, --head-dim, --ffn-dim)" % (k, tuple(v.shape), tuple(w.shape)))
         grown = w.clone()
         if k.startswith("enc_proj.weight") or k == "dec_out.weight":
             grown.zero_()  # only the old inputs feed the old outputs
