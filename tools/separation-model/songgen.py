@@ -23,6 +23,7 @@ import augment
 import drumkit
 import fluid
 import mixchain
+import modern
 import psola
 import realsrc
 import sampler
@@ -1019,20 +1020,29 @@ def make_song(seed_tuple, seconds, split="train"):
             vocals += st
         info.setdefault("vocal_mode", str(mode))
 
-        mid = MidiFile(song.bpm)
-        compose_bass(song, mid)
-        bass, info["bass"] = melodic(mid, "bass", soundfont())
-        if rng.random() < 0.55:
-            drums, info["drums"] = render_kit_drums(song, rng, pool, total)
+        # the pools with "trap": with that chance, 808 bass and trap drums (modern.py)
+        trap = bool(pool.get("trap")) and song.beats_per_bar == 4 and rng.random() < pool["trap"]
+        if trap:
+            drums, bass, kicks, info["drums"] = modern.trap_parts(song, rng, pool, total, TICKS_PER_BEAT)
+            info["bass"] = "808"
         else:
-            mid = NoteRecorder(song.bpm, write_midi=True)
-            compose_drums(song, mid)
-            sf = soundfont()
-            drums = render_midi(mid, wd, "drums", reverb, sf)
-            drums, info["drums"] = layer_kick(rng, pool, sampler_events(song, mid), drums, os.path.basename(sf))
+            mid = MidiFile(song.bpm)
+            compose_bass(song, mid)
+            bass, info["bass"] = melodic(mid, "bass", soundfont())
+            if rng.random() < 0.55:
+                drums, info["drums"] = render_kit_drums(song, rng, pool, total)
+            else:
+                mid = NoteRecorder(song.bpm, write_midi=True)
+                compose_drums(song, mid)
+                sf = soundfont()
+                drums = render_midi(mid, wd, "drums", reverb, sf)
+                drums, info["drums"] = layer_kick(rng, pool, sampler_events(song, mid), drums, os.path.basename(sf))
         mid = MidiFile(song.bpm)
         info["other"] = compose_other(song, mid, with_lead=rng.random() < 0.35)
         other, info["other_soundfont"] = melodic(mid, "other", soundfont())
+        if trap and rng.random() < 0.5:
+            other = modern.duck(other, kicks, rng, total)
+            info["other_ducked"] = True
         if pool.get("production"):
             if rng.random() < pool.get("layers", 0.0):  # a second, synthesised layer of the same parts
                 layer = synth.render(mid.events, mid.bpm, TICKS_PER_BEAT, np.random.default_rng(int(rng.integers(2 ** 32))))

@@ -88,6 +88,9 @@ POOLS["train-pro"] = dict(POOLS["train"], production=1.0, synth=0.15, sampler=0.
 # songs of the same kind that no training cycle draws from, for calibration
 POOLS["cal-pro"] = POOLS["train-pro"]
 
+# the same, with 808 bass and trap drums (modern.py) in most songs
+POOLS["train-trap"] = dict(POOLS["train-pro"], trap=0.85)
+
 # which pool each split uses
 def pool_for(split):
     if split.startswith("eval-other"):
