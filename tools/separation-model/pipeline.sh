@@ -38,6 +38,8 @@ $PY real_sets.py | tee work/logs/real_sets.log
 # training songs that sound produced, and the album's training songs cut into excerpts
 $PY gen_data.py --split train-pro --seed 97 --count 2000 --seconds 12 --workers 5 --recycle 15 | tee -a work/logs/gen_data.log
 $PY gen_real.py | tee -a work/logs/gen_data.log
+# the produced songs again, most of them with trap drums and an 808 bass
+$PY gen_data.py --split train-trap --seed 109 --count 800 --seconds 12 --workers 4 --recycle 15 | tee -a work/logs/gen_data.log
 # songs that sound produced for the calibration, which no training cycle draws from
 $PY gen_data.py --split cal-pro --seed 103 --count 192 --seconds 12 --workers 8 --recycle 15 | tee -a work/logs/gen_data.log
 if [ ! -f checkpoints/last.pt ]; then
