@@ -1,13 +1,13 @@
 """Drums and bass of 808-based electronic music, for the produced training songs (songgen.py).
 
 The drums follow the trap and drill kind of pattern: a half-time backbeat (snare or clap on the
-third beat), a syncopated kick, hi-hats in eighths or sixteenths with rolls of thirty-seconds and
-triplets, and open hats. They are played by a procedural drum machine (drumkit.SynthKit) or a
+third beat), a syncopated kick, hi-hats in eighths or sixteenths with rolls of thirty-seconds,
+triplets or sixty-fourths, and open hats. They are played by a procedural drum machine (drumkit.SynthKit) or a
 sampled kit. The bass is an 808: a sine with a short pitch drop at its start, a long decay,
 legato notes that may glide into the next pitch, and saturation that gives it the harmonics small
 speakers play. It mostly starts with the kick, and the other parts may duck under the kick.
 
-    drums, bass, kicks, label = modern.trap_parts(song, rng, pool, total, TICKS_PER_BEAT)
+    drums, bass, kicks, label = modern.trap_parts(song, rng, pool, total)
 """
 
 import os
@@ -17,6 +17,7 @@ import scipy.signal
 
 import drumkit
 import sources
+from midi import TICKS_PER_BEAT
 
 SR = 44100
 
@@ -55,7 +56,7 @@ def trap_pattern(song, rng):
                 kicks.append(int(t))
             if s == 8 or (rim and s == 14 and rng.random() < 0.3):
                 events.append((int(t + rng.normal(0, 20)), snare_note if s == 8 else 37, int(base + 10)))
-        # hats, beat by beat: plain, or a roll of thirty-seconds or sixteenth triplets
+        # hats, beat by beat: plain, or a roll of thirty-seconds, sixteenth triplets or sixty-fourths
         for beat in range(4):
             t0 = start + beat * 4 * sixteenth
             if rng.random() < roll_chance:
@@ -78,7 +79,7 @@ def trap_pattern(song, rng):
     return events, kicks
 
 
-def bass_808(song, rng, kicks, total, ticks_per_beat):
+def bass_808(song, rng, kicks, total):
     """The 808 bass [2, total]: notes on most kicks, each held until the next, on the chord's root
     (sometimes its fifth or octave), with glides and saturation."""
     sixteenth = _sixteenth(song)
@@ -89,7 +90,7 @@ def bass_808(song, rng, kicks, total, ticks_per_beat):
     starts = sorted(set(t for t in starts if t < total))
     if not starts:
         return np.zeros((2, total), np.float32)
-    ticks_per_sample = ticks_per_beat / (60.0 / song.bpm * SR)
+    ticks_per_sample = TICKS_PER_BEAT / (60.0 / song.bpm * SR)
     decay = float(np.exp(rng.uniform(np.log(0.35), np.log(2.5))))
     glide_chance = rng.uniform(0.0, 0.4)
     glide_time = rng.uniform(0.04, 0.15)
@@ -151,7 +152,7 @@ def duck(x, kicks, rng, total):
     return out
 
 
-def trap_parts(song, rng, pool, total, ticks_per_beat):
+def trap_parts(song, rng, pool, total):
     """The drums [2, total] and the 808 [2, total] of a song, the kick times and a label."""
     events, kicks = trap_pattern(song, rng)
     if pool.get("kits") and rng.random() < 0.3:
@@ -159,5 +160,5 @@ def trap_parts(song, rng, pool, total, ticks_per_beat):
     else:
         kit = drumkit.SynthKit(rng, roles=("kick", "snare", "rim", "clap", "hh_closed", "hh_open", "crash"))
     drums = kit.render(events, total, rng)
-    bass = bass_808(song, rng, kicks, total, ticks_per_beat)
+    bass = bass_808(song, rng, kicks, total)
     return drums, bass, kicks, "trap:" + os.path.basename(kit.folder)

@@ -1023,7 +1023,7 @@ def make_song(seed_tuple, seconds, split="train"):
         # the pools with "trap": with that chance, 808 bass and trap drums (modern.py)
         trap = bool(pool.get("trap")) and song.beats_per_bar == 4 and rng.random() < pool["trap"]
         if trap:
-            drums, bass, kicks, info["drums"] = modern.trap_parts(song, rng, pool, total, TICKS_PER_BEAT)
+            drums, bass, kicks, info["drums"] = modern.trap_parts(song, rng, pool, total)
             info["bass"] = "808"
         else:
             mid = MidiFile(song.bpm)
