@@ -30,12 +30,19 @@ Sources (the repositories are read from /work/.mirror/OWNER+NAME/repo, git direc
       are known: sounding in a quarter of the excerpt or more, with at least -15 dB of the mix's
       energy.
 
+  CarlSouthall/MDBDrums @ b29e2d6   MDB Drums/audio/multi-tracks/MusicDelta_*/ (and full_mix/)
+      twelve MedleyDB excerpts by Music Delta (13 to 42 s; rock, pop, country, reggae, metal),
+      CC BY-NC-SA 4.0: the processed stereo stems of four, the dry mono tracks of eight (their
+      processed stems are not in the snapshot), each track mapped to a stem by the song's
+      metadata; the mixture is the sum of the stems. Its 80s Rock is left out (MUSDB18's preview).
+
 Each song's json names its group: "musdb" (the two MUSDB18 excerpts), "mir1k-ikala" (the voice
-and accompaniment clips) or "album-held-out".
+and accompaniment clips), "album-held-out" or "medleydb".
 
 Fetch them first (search tool), then run:
     fetch github:sigsep/sigsep-mus-eval      fetch github:faroit/stempeg
     fetch github:mir-dataset-loaders/mirdata fetch github:audiolabs/APSRR-2016
+    fetch github:CarlSouthall/MDBDrums
 
     /usr/bin/python3 real_sets.py [--out work/data/real]
 """
@@ -60,6 +67,12 @@ MUSEVAL = ("sigsep+sigsep-mus-eval", "b2a2246f343eeb3c17dd69882db3eb73b6714617")
 STEMPEG = ("faroit+stempeg", "4d514528ecdc895ab2f8c3f82fcaf44f841bec3e")
 MIRDATA = ("mir-dataset-loaders+mirdata", "b95bf3893616ff16082beed7869f144bb711c163")
 APSRR = ("audiolabs+APSRR-2016", "0d482054514f0fda86f1800257f08fa1245146d7")
+MDBDRUMS = ("CarlSouthall+MDBDrums", "b29e2d63c3a023506f4bf353c5b2e8a558eed135")
+# MedleyDB's Music Delta excerpts in MDBDrums: processed stereo stems where the snapshot holds
+# them, else the dry mono tracks. 80sRock is left out: the MUSDB18 preview is that song.
+MUSICDELTA_STEMS = ["Hendrix", "Reggae", "Rock", "Zeppelin"]
+MUSICDELTA_RAW = ["Beatles", "Britpop", "Country1", "Grunge", "Punk", "Rockabilly", "Shadows", "SpeedMetal"]
+MUSICDELTA_LICENCE = "MedleyDB (Music Delta), CC BY-NC-SA 4.0"
 MIR1K = ["Kenshin_4_10", "abjones_4_08", "amy_16_04", "amy_6_11", "bobon_1_04", "bug_2_01",
          "fdps_3_01", "heycat_3_04", "stool_2_08"]
 MUSDB_LICENCE = "MUSDB18, non-commercial research use"
@@ -169,11 +182,61 @@ def album_excerpts(seconds=30.0, step=10.0, least=0.25):
                        "offset_samples": a}
 
 
+def stem_of(instrument):
+    """The stem a MedleyDB instrument label belongs to."""
+    if "singer" in instrument or "vocal" in instrument:
+        return "vocals"
+    if instrument in ("electric bass", "double bass", "bass guitar", "synthesizer bass"):
+        return "bass"
+    if "drum" in instrument or "percussion" in instrument or instrument in ("tambourine", "shaker", "cymbal"):
+        return "drums"
+    return "other"
+
+
+def musicdelta(name, processed):
+    """One Music Delta excerpt: its metadata maps each track to a stem; the mixture is the sum of
+    the stems (the repository's mix of a processed song has mastering of its own)."""
+    import yaml
+    folder = "MDB Drums/audio/multi-tracks/MusicDelta_%s/" % name
+    meta = yaml.safe_load(blob(MDBDRUMS, folder + "MusicDelta_%s_METADATA.yaml" % name))
+    tracks, parts = [], []
+    for key in sorted(meta["stems"]):
+        entry = meta["stems"][key]
+        if processed:
+            files = [(meta["stem_dir"] + "/" + entry["filename"], entry["instrument"])]
+        else:
+            files = [(meta["raw_dir"] + "/" + r["filename"], r["instrument"]) for _, r in sorted(entry["raw"].items())]
+        for path, instrument in files:
+            sr, x = read_wav(blob(MDBDRUMS, folder + path))
+            x = to_44k(x, sr)
+            tracks.append((stem_of(instrument), np.broadcast_to(x, (2, x.shape[1])) if x.shape[0] == 1 else x))
+            parts.append("%s (%s) -> %s" % (os.path.basename(path), instrument, stem_of(instrument)))
+    n = min(x.shape[1] for _, x in tracks)
+    stems = np.zeros((4, 2, n))
+    for stem, x in tracks:
+        stems[STEMS.index(stem)] += x[:, :n]
+    known = [st for st in STEMS if any(stem == st for stem, _ in tracks)]
+    info = {"title": "Music Delta - %s (MedleyDB, %s)" % (name, "processed stems" if processed else "dry tracks, mono"),
+            "source": source(MDBDRUMS, folder), "licence": MUSICDELTA_LICENCE + ", via MDBDrums",
+            "known": known, "group": "medleydb", "parts": "; ".join(parts),
+            "mix": "sum of the four arrays" + ("" if processed else " (the dry tracks as recorded, no mixing)")}
+    if processed:
+        sr, mix = read_wav(blob(MDBDRUMS, "MDB Drums/audio/full_mix/MusicDelta_%s_MIX.wav" % name))
+        mix = to_44k(mix, sr)
+        m = min(n, mix.shape[1])
+        info["residual_db"] = residual_db(mix[:, :m], stems[:, :, :m])
+    return stems, info
+
+
 def songs():
     for stems, info in _recordings():
         info["group"] = "musdb" if "MUSDB18" in info["licence"] else "mir1k-ikala"
         yield stems, info
     yield from album_excerpts()
+    for name in MUSICDELTA_STEMS:
+        yield musicdelta(name, True)
+    for name in MUSICDELTA_RAW:
+        yield musicdelta(name, False)
 
 
 def _recordings():

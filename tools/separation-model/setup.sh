@@ -14,7 +14,7 @@ set -e
 cd "$(dirname "$0")"
 apt-get update
 apt-get install -y --no-install-recommends \
-    python3-torch python3-onnx python3-numpy python3-scipy \
+    python3-torch python3-onnx python3-numpy python3-scipy python3-yaml \
     libopenblas0-openmp fluidsynth libfluidsynth3 sox \
     fluid-soundfont-gm opl3-soundfont musescore-general-soundfont-small csound-soundfont \
     hydrogen-drumkits hydrogen-drumkits-effects \
