@@ -51,6 +51,9 @@ SPLIT_TITLES = {"eval": "eval split, seed 2, training sources",
                 "eval-other": "eval-other split, seed 6, held-out sources",
                 "eval-prod": "eval-prod split, seed 83, held-out production",
                 "real": "real recordings"}
+# the eval-prod songs with mixing elements left out (prodgen.py), to see what each one costs
+for _without in ("pump", "spread", "sends", "master", "pump-spread-sends-master"):
+    SPLIT_TITLES["eval-prod-no-" + _without] = "eval-prod songs without %s" % _without.replace("-", ", ")
 MAKERS = {"real": "real_sets.py"}
 
 

@@ -13,6 +13,11 @@ code of its own, so tuning training to these songs shows in review.
 
 Every gain stage after the stems exist (bus compression, limiter) is one gain curve applied to
 all four stems alike, so the mix is still exactly the sum of the stems.
+
+To measure what each mixing element costs the model, a split named "eval-prod-no-" followed by
+elements joined by "-" (pump, spread, sends, master) renders the same songs with those elements
+left out: every random draw is made as before, only its effect is not applied. For instance
+"eval-prod-no-sends-master" are the eval-prod songs with no send effects and no bus chain.
 """
 
 import os
@@ -1079,13 +1084,28 @@ def render_vocals(plan, rng, n, workdir, info):
     return out
 
 
+ELEMENTS = ("pump", "spread", "sends", "master")
+
+
+def left_out(split):
+    """The mixing elements a split's name leaves out ("eval-prod-no-sends-master": sends, master)."""
+    if not split.startswith("eval-prod-no-"):
+        return frozenset()
+    names = split[len("eval-prod-no-"):].split("-")
+    unknown = [n for n in names if n not in ELEMENTS]
+    if unknown:
+        raise ValueError("unknown mixing element %s in split %s (known: %s)" % (unknown[0], split, ", ".join(ELEMENTS)))
+    return frozenset(names)
+
+
 def make_song(seed_tuple, seconds, split="eval-prod"):
     """Returns (stems float32 [4, 2, n], info). Only the held-out sources are used. A song whose
     arrangement leaves a stem silent over most of the clip is composed again (up to five times),
     so that every stem has an SDR to score."""
+    without = left_out(split)
     rng = np.random.default_rng(list(seed_tuple) + [7001])
     for attempt in range(5):
-        stems, info = _song(rng, seconds)
+        stems, info = _song(rng, seconds, without)
         active = [presence(s) for s in stems]
         if min(active) >= 0.3:
             break
@@ -1100,7 +1120,7 @@ def presence(x, floor_db=-35):
     return float(np.mean(blocks > blocks.max() * db(floor_db))) if blocks.max() > 1e-6 else 0.0
 
 
-def _song(rng, seconds):
+def _song(rng, seconds, without=frozenset()):
     plan = Plan(rng, seconds)
     n = int(seconds * SR)
     lead_in = int(rng.uniform(0.5, 3.5) * SR)  # the clip starts inside the song
@@ -1135,9 +1155,10 @@ def _song(rng, seconds):
             if role == "kick" and 0 <= s < total:
                 k = min(total - s, int(6 * tau * SR))
                 g[s:s + k] = np.minimum(g[s:s + k], 1 - depth * np.exp(-np.arange(k) / (tau * SR)))
-        stems[1] = stems[1] * g
-        stems[3] = stems[3] * g
-        info["pump"] = round(float(depth), 2)
+        if "pump" not in without:
+            stems[1] = stems[1] * g
+            stems[3] = stems[3] * g
+            info["pump"] = round(float(depth), 2)
 
     # levels: a wide spread between stems, the style's balance around it
     spread = rng.uniform(0.5, 1.6)
@@ -1145,6 +1166,8 @@ def _song(rng, seconds):
     if plan.style == "trap":
         offsets["bass"] = 1.0
     levels = [offsets[s] + spread * rng.normal(0, 3.5) for s in ("vocals", "bass", "drums", "other")]
+    if "spread" in without:
+        levels = [offsets[s] for s in ("vocals", "bass", "drums", "other")]
     stems = [x * db(l - 20 * np.log10(rms(x) + 1e-9) - 20) if rms(x) > 1e-6 else x for x, l in zip(stems, levels)]
 
     # send effects: a room and a plate or hall, each stem's returns in its own stem; the voice's delay
@@ -1162,7 +1185,7 @@ def _song(rng, seconds):
             wet += apply_ir(filt(x, "hp", 250), hall) * h
         if name == "vocals" and rng.random() < 0.75:
             wet += tempo_delay(x, rng, plan.bpm) * rng.uniform(0.1, 0.35)
-        stems[i] = x + wet
+        stems[i] = x if "sends" in without else x + wet
     stems = np.stack([s[:, lead_in:lead_in + n] for s in stems]).astype(np.float32)
 
     # master: bus compression then a look-ahead limiter, both as one gain on every stem
@@ -1172,10 +1195,13 @@ def _song(rng, seconds):
     mix = stems.sum(axis=0)
     g = compressor_gain(mix, loud + rng.uniform(-6, 0), rng.uniform(1.5, 4), rng.uniform(0.005, 0.03),
                         rng.uniform(0.1, 0.4))
-    stems *= g
+    if "master" not in without:
+        stems *= g
     mix = stems.sum(axis=0)
     ceiling = db(rng.uniform(-1.0, -0.1))
     g = limiter_gain(mix, ceiling, release_s=rng.uniform(0.05, 0.25))
+    if "master" in without:
+        g = np.ones_like(g)
     stems *= g
     mix = stems.sum(axis=0)
     info["limiter_db"] = round(float(20 * np.log10(np.min(g) + 1e-9)), 1)
