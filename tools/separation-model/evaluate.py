@@ -51,10 +51,28 @@ SPLIT_TITLES = {"eval": "eval split, seed 2, training sources",
                 "eval-other": "eval-other split, seed 6, held-out sources",
                 "eval-prod": "eval-prod split, seed 83, held-out production",
                 "real": "real recordings"}
-# the eval-prod songs with mixing elements left out (prodgen.py), to see what each one costs
-for _without in ("pump", "spread", "sends", "master", "pump-spread-sends-master"):
-    SPLIT_TITLES["eval-prod-no-" + _without] = "eval-prod songs without %s" % _without.replace("-", ", ")
 MAKERS = {"real": "real_sets.py"}
+
+
+def split_title(split):
+    """The table's name for a split; also the eval-prod songs rendered with mixing elements left
+    out ("eval-prod-no-sends-master", prodgen.py), whose names prodgen checks."""
+    if split in SPLIT_TITLES:
+        return SPLIT_TITLES[split]
+    if split.startswith("eval-prod-no-"):
+        import prodgen
+        try:
+            without = prodgen.left_out(split)
+        except ValueError as e:
+            raise argparse.ArgumentTypeError(str(e))
+        return "eval-prod songs without %s" % ", ".join(e for e in prodgen.ELEMENTS if e in without)
+    raise argparse.ArgumentTypeError("unknown split %s (known: %s, or eval-prod-no-ELEMENTS)" % (
+        split, ", ".join(sorted(SPLIT_TITLES))))
+
+
+def known_split(split):
+    split_title(split)
+    return split
 
 
 def load_eval(count, split="eval"):
@@ -201,7 +219,7 @@ def main():
     ap.add_argument("--write-mixes", metavar="DIR",
                     help="only write each scored mix to DIR/song_NNNNN/mix.wav (32-bit float) and stop")
     ap.add_argument("--songs", type=int, default=40)
-    ap.add_argument("--split", default="eval", choices=sorted(SPLIT_TITLES))
+    ap.add_argument("--split", default="eval", type=known_split)
     ap.add_argument("--no-clip", action="store_true", help="leave out the test clip's table")
     ap.add_argument("--threads", type=int, default=4)
     args = ap.parse_args()
@@ -254,7 +272,7 @@ def main():
         what = "%d held-out songs of %.0f s" % (n, seconds[0])
     else:
         what = "%d songs of %.0f to %.0f s (%.0f s in all)" % (n, min(seconds), max(seconds), sum(seconds))
-    report(rows, labels, "SDR in dB, mean over %s (%s)" % (what, SPLIT_TITLES[args.split]), np.nanmean)
+    report(rows, labels, "SDR in dB, mean over %s (%s)" % (what, split_title(args.split)), np.nanmean)
     report(rows, labels, "Median SDR in dB", np.nanmedian)
     counts = np.sum(np.isfinite(rows["quarter"]), axis=0)
     if np.any(counts < n):
