@@ -209,8 +209,9 @@ def musicdelta(name, processed):
         for path, instrument in files:
             sr, x = read_wav(blob(MDBDRUMS, folder + path))
             x = to_44k(x, sr)
-            tracks.append((stem_of(instrument), np.broadcast_to(x, (2, x.shape[1])) if x.shape[0] == 1 else x))
-            parts.append("%s (%s) -> %s" % (os.path.basename(path), instrument, stem_of(instrument)))
+            stem = stem_of(instrument)
+            tracks.append((stem, np.broadcast_to(x, (2, x.shape[1])) if x.shape[0] == 1 else x))
+            parts.append("%s (%s) -> %s" % (os.path.basename(path), instrument, stem))
     n = min(x.shape[1] for _, x in tracks)
     stems = np.zeros((4, 2, n))
     for stem, x in tracks:
